@@ -1,0 +1,32 @@
+// The matcher's per-context state: a two-entry cache of the seven rotated copies of a view's
+// orientation grid, so a probe scored against many stored views is rotated once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fpsdk {
+
+inline constexpr int kRotatedSlots = 7;         // rotation steps -3..3, slot = step + 3
+inline constexpr int kRotatedSlotRows = 25;
+inline constexpr int kRotatedSlotRowBytes = 54;  // 18 margin, 18 grid columns, 18 margin
+inline constexpr int kRotatedSlotDataColumn = 18;
+inline constexpr std::size_t kRotatedSlotBytes = kRotatedSlotRows * kRotatedSlotRowBytes;  // 1,350
+inline constexpr int kGridCacheEntries = 2;
+
+// Seven slots of 25 rows x 54 bytes; cell values are stored flipped (59 - v), 119 when empty.
+struct RotatedGridSet {
+    std::uint8_t slots[kRotatedSlots][kRotatedSlotRows][kRotatedSlotRowBytes];
+};
+static_assert(sizeof(RotatedGridSet) == 9450);
+
+// Lives inside MatcherContext, whose block size is fixed: there is room for only a few more
+// bytes here, so keep scratch views in local records.
+struct ScoreWorkspace {
+    std::int32_t nextSlot;                               // cache slot filled on the next miss
+    std::uint8_t keyGrids[kGridCacheEntries][450];       // grid of the view cached in each slot
+    RotatedGridSet sets[kGridCacheEntries];
+    RotatedGridSet* currentSet;                          // set of the view being scored as A
+};
+
+}  // namespace fpsdk
