@@ -15,12 +15,12 @@ struct ExtractionTuning;
 void BinarizeImage(WorkArea& area, const FeatureRecord& record);  // process-wide tuning
 void BinarizeImage(WorkArea& area, const FeatureRecord& record, const ExtractionTuning& tuning);
 
-// Mean of 11 samples along the block's ridge orientation at every crop pixel; pixels of
-// blocks without orientation become 0. Writes only the crop of `destination`. `scratch`
-// holds at least kDirectionalMeanScratch values.
-inline constexpr int kDirectionalMeanScratch = 11;
+// Mean of 11 samples along the block's ridge orientation at every crop pixel, as
+// (sum * 5957) >> 16; pixels of blocks without orientation become 0. Writes only the crop of
+// `destination` and reads up to 5 pixels into the source's margin. source and destination
+// must differ.
 void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination,
-                     const std::uint8_t* orientationMap, std::int32_t* scratch);
+                     const std::uint8_t* orientationMap);
 
 // Every crop pixel of `image` becomes 255 where `mean` is below it, else 0.
 void ThresholdAgainstMean(std::uint8_t* image, const std::uint8_t* mean);

@@ -30,6 +30,15 @@ int QuantizeOrientation(std::int64_t a, std::int64_t b);
 // Angle of the vector (c, s) in steps of 6 degrees (an orientation in steps of 3).
 int QuantizeAngle(std::int32_t s, std::int32_t c);
 
+// Raw block orientations from the gradients of `image` (work image 3): kNoOrientation where
+// the block count is 8 or less or the window's gradient energy is not above `minEnergy`.
+void ComputeRawOrientations(const std::uint8_t* image, const std::int32_t* blockMap,
+                            std::int32_t minEnergy, std::uint8_t* raw);
+
+// Smooths the raw orientations over each block's oriented neighbours into the orientation
+// map, rates their stability as the quality and clears the map's outer blocks.
+void SmoothOrientations(const std::uint8_t* raw, FeatureRecord& record);
+
 // From the smoothed coarse binary image (work image 3) and the block counts, writes the
 // orientation map and the quality of `record`.
 void EstimateOrientationField(const std::uint8_t* image, FeatureRecord& record,

@@ -11,9 +11,10 @@ namespace fpsdk {
 
 struct ExtractionTuning;
 
-// Expects the crop in work image 0 (margin 0). Leaves the smoothed image in work image 1,
-// the local mean in work image 2, the smoothed coarse binary image in work image 3 and the
-// per-block foreground counts in the block map; zeroes the feature record first.
+// Expects the crop in work image 0 with a zero margin. Leaves in work image 0 the crop (5 x 5
+// profile) or the crop after two 3-tap passes (3 x 3 profile), the local mean in work image 2,
+// the smoothed coarse binary image in work image 3 and the per-block foreground counts in the
+// block map. Zeroes the feature record first.
 void PreprocessImage(WorkArea& area, FeatureRecord& record);  // process-wide tuning
 void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning);
 
@@ -23,12 +24,25 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
 void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32_t* scratch,
                      int foregroundThreshold, int stretchClip);
 
-// Gain and offset of smoothed ~ gain * mean + offset over the sampled foreground rows.
+// Sums of the regression of the smoothed image on the local mean over the sampled rows and
+// columns of the foreground blocks.
+struct RegressionSums {
+    std::int32_t n = 0;
+    double a = 0.0;   // sum of smoothed values
+    double c = 0.0;   // sum of mean values
+    double aa = 0.0;
+    double ac = 0.0;
+    double cc = 0.0;
+};
+RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t* mean,
+                                const std::int32_t* blockMap, int foregroundThreshold);
+
+// Gain and offset of smoothed ~ gain * mean + offset: the offset is searched upwards from 0
+// and stops one short of the first offset whose error is 5 % above the error at offset 0.
 struct MeanRegression {
     double gain = 0.0;
     int offset = 0;
 };
-MeanRegression FitSmoothedToMean(const std::uint8_t* smoothed, const std::uint8_t* mean,
-                                 const std::int32_t* blockMap, int foregroundThreshold);
+MeanRegression SolveRegression(const RegressionSums& sums);
 
 }  // namespace fpsdk
