@@ -39,11 +39,12 @@ void BM_CompareVeinTemplates(benchmark::State& state) {
 BENCHMARK(BM_CompareVeinTemplates)->Unit(benchmark::kMicrosecond);
 
 void BM_PatchDifference(benchmark::State& state) {
-    const auto a = solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 0, 0, 1, 12}));
-    const auto b = solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 4, 2, 2, 12}));
+    solmirra::MatchImage a, b;
+    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 0, 0, 1, 12})).data(), a);
+    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 4, 2, 2, 12})).data(), b);
     int dy = -60;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(solmirra::patchDifference(a.data(), b.data(), 50, 100, 2, dy));
+        benchmark::DoNotOptimize(solmirra::patchDifference(a, b, 50, 100, 2, dy));
         dy = dy == 60 ? -60 : dy + 4;
     }
     state.counters["patches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -365,13 +365,19 @@ TEST(VeinMatcherExactness, PatchCostsEqualThePlainComputation) {
     Bytes dense(kImageBytes);
     std::mt19937 rng(99);
     for (auto& v : dense) v = std::uint8_t(rng() % 255 + 1);
+    MatchImage splitP;
+    toMatchImage(P.data(), splitP);
     for (const Bytes* q : {&Q, static_cast<const Bytes*>(&dense)}) {
+        MatchImage splitQ;
+        toMatchImage(q->data(), splitQ);
         for (int y : {0, 3, 50, 100, 150, 197, 199}) {
             for (int x = -2; x <= 101; x += 3) {
                 for (int dy = -68; dy <= 68; dy += 7) {
                     for (int dx = -45; dx <= 45; dx += 5) {
-                        ASSERT_EQ(reference::patchDifference(P.data(), q->data(), x, y, dx, dy),
-                                  patchDifference(P.data(), q->data(), x, y, dx, dy))
+                        const float want = reference::patchDifference(P.data(), q->data(), x, y, dx, dy);
+                        ASSERT_EQ(want, patchDifference(P.data(), q->data(), x, y, dx, dy))
+                            << x << "," << y << " by " << dx << "," << dy;
+                        ASSERT_EQ(want, patchDifference(splitP, splitQ, x, y, dx, dy))
                             << x << "," << y << " by " << dx << "," << dy;
                     }
                 }
@@ -383,15 +389,21 @@ TEST(VeinMatcherExactness, PatchCostsEqualThePlainComputation) {
 TEST(VeinMatcherExactness, SearchesEqualThePlainComputation) {
     const Bytes P = synthetic::packedImage(synthetic::fingerImage({.finger = 12, .noiseSeed = 1, .noise = 15}));
     const Bytes Q = synthetic::packedImage(synthetic::fingerImage({.finger = 12, .dy = -9, .dx = 4, .noiseSeed = 2, .noise = 15}));
+    const Bytes R = synthetic::packedImage(synthetic::fingerImage({.finger = 13, .dy = 30, .noiseSeed = 3, .noise = 40}));
+    // A flat image: every usable shift ties, so the earliest candidate must win.
+    const Bytes flat(kImageBytes, 120);
+    const std::pair<const Bytes*, const Bytes*> pairs[] = {{&P, &Q}, {&Q, &R}, {&flat, &flat}, {&P, &flat}};
     const int xs[][3] = {{50, 50, 50}, {3, 97, 50}, {0, 99, 1}, {45, 52, 60}};
-    for (const auto& xp : xs) {
-        for (const auto& xq : xs) {
-            const ShiftSearch want = reference::searchBestShifts(P.data(), Q.data(), xp, xq);
-            const ShiftSearch got = searchBestShifts(P.data(), Q.data(), xp, xq);
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(want.point[k].rowShift, got.point[k].rowShift) << k;
-                EXPECT_EQ(want.point[k].columnShift, got.point[k].columnShift) << k;
-                EXPECT_EQ(want.point[k].score, got.point[k].score) << k;
+    for (const auto& [a, b] : pairs) {
+        for (const auto& xp : xs) {
+            for (const auto& xq : xs) {
+                const ShiftSearch want = reference::searchBestShifts(a->data(), b->data(), xp, xq);
+                const ShiftSearch got = searchBestShifts(a->data(), b->data(), xp, xq);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(want.point[k].rowShift, got.point[k].rowShift) << k;
+                    EXPECT_EQ(want.point[k].columnShift, got.point[k].columnShift) << k;
+                    EXPECT_EQ(want.point[k].score, got.point[k].score) << k;
+                }
             }
         }
     }
