@@ -2,7 +2,7 @@
 # Runs a Windows program under wine64 in the prefix named by WINEPREFIX (one per build tree),
 # creating the prefix on first use.
 set -euo pipefail
-: "${WINEPREFIX:?WINEPREFIX must name the build tree's prefix}"
+: "${WINEPREFIX:?set WINEPREFIX to the prefix of the build tree}"
 export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -15,4 +15,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+[ -z "${WINE_INIT_ONLY:-}" ] || exit 0
 exec "$WINE" "$@"
