@@ -106,6 +106,9 @@ struct MatcherContext {
     std::int32_t minimumPairingCount;      // parameter 18 as 3v + 1
     std::int32_t lastShortCount;           // parameter 19
     std::int32_t tooFewFlag;               // parameter 20
+    // The maximum views an open enrollment was started with (enrollmentOutput non-null):
+    // a change of parameter 10 in the middle is refused instead of overrunning the output.
+    std::uint32_t enrollmentMaxViews;
 };
 
 // 0, 2 (no memory) or 3 (null out). The first creation in the process fills the grid cost table.

@@ -8,6 +8,8 @@ namespace fpsdk {
 
 struct MatcherContext;
 struct ScoreWorkspace;
+struct AlignmentResult;
+struct RotatedGridSet;
 
 struct MatcherTuning {
     std::uint32_t minimumOverlapCells;   // GridCost: fewer counted cell pairs cost 6000
@@ -27,6 +29,12 @@ struct MatcherTuning {
     // Which variant of the alignment search, grid cost and final score formula the matcher
     // calls: 1 the set-1 routines, 0 the set-0 routines.
     std::uint32_t routineSet;
+    // The routines of the set (view_matcher.h), called through here.
+    void (*searchAlignment)(AlignmentResult& result, const RotatedGridSet& set,
+                            const std::uint8_t* probeGrid) = nullptr;
+    int (*gridCost)(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
+                    std::uint32_t* cells) = nullptr;
+    int (*combineMatchScore)(const AlignmentResult& result, int countA, int countB) = nullptr;
 };
 
 // All zero until the first ApplyMatcherTuning; context creation always applies a set.
