@@ -124,7 +124,8 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record) {
     PreprocessImage(area, record, gExtractionTuning);
 }
 
-void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning) {
+void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning,
+                     std::uint8_t* stretched) {
     std::memset(&record, 0, sizeof record);
     record.gridWidth = kBlocksX;
     record.gridHeight = kBlocksY;
@@ -148,6 +149,7 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
     FillBorder(mean, 13, 13, 13, 13, 0);
     AbsDifference(smoothed, mean, coarse);
     ComputeBlockMap(coarse, blockMap, area.blockScratch, t, tuning.StretchClip);
+    if (stretched != nullptr) std::memcpy(stretched, coarse, kWorkImageSize);
     const MeanRegression fit = SolveRegression(SampleRegression(smoothed, mean, blockMap, t));
 
     // Coarse binary image: foreground pixels brighter than the fitted local level.

@@ -16,7 +16,10 @@ struct ExtractionTuning;
 // the smoothed coarse binary image in work image 3 and the per-block foreground counts in the
 // block map. Zeroes the feature record first.
 void PreprocessImage(WorkArea& area, FeatureRecord& record);  // process-wide tuning
-void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning);
+// `stretched`, when given, receives a copy of the contrast-stretched deviation image (a whole
+// work image) for a person to look at.
+void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning,
+                     std::uint8_t* stretched = nullptr);
 
 // Per-block counts of strong deviation pixels (after the contrast stretch of `deviation`) in
 // `scratch` and, with thin holes filled, in `blockMap`. A block is foreground when its

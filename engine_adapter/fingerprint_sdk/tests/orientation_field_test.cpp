@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
@@ -69,7 +70,7 @@ WorkImage Stripes(int ux, int uy) {
         for (int x = -8; x < kCropWidth + 8; ++x) {
             // Distance across the lines, along the normal (-uy, ux).
             const double across = (-uy * x + ux * y) / std::hypot(ux, uy);
-            const double v = 127.5 + 127.5 * std::cos(across * 2 * M_PI / 16);
+            const double v = 127.5 + 127.5 * std::cos(across * 2 * std::numbers::pi / 16);
             image[WorkPosition(kMargin + y, kMargin + x)] = static_cast<std::uint8_t>(v);
         }
     }

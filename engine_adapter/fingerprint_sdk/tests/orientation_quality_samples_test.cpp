@@ -1,0 +1,47 @@
+// Real captures through pre-processing and the orientation field.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_adapter/fingerprint_sdk/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
+#include "engine_adapter/fingerprint_sdk/orientation_field.h"
+#include "engine_adapter/fingerprint_sdk/preprocess.h"
+#include "engine_adapter/fingerprint_sdk/tests/work_images.h"
+#include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
+#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
+#include "support/sample_data.h"
+
+namespace fpsdk {
+namespace {
+
+TEST(OrientationQualitySamples, EveryDb1ImagePassesTheOrientationQualityTest) {
+    SKIP_WITHOUT_SAMPLE_DATA(folder, "fingerprint/fvc2002_db1_b");
+    const std::vector<std::string> paths = tools::FvcImpressionPaths(folder);
+    ASSERT_FALSE(paths.empty()) << folder;
+    auto area = test::NewWorkArea();
+    for (const std::string& path : paths) {
+        std::vector<std::uint8_t> frame;
+        ASSERT_TRUE(tools::LoadFvcFrame(path, frame)) << path;
+        tools::CropFrameIntoWorkArea(frame.data(), tools::kFvcFrameWidth, tools::kFvcFrameHeight, *area);
+        FeatureRecord record;
+        PreprocessImage(*area, record, kExtractionTuningProfile3);
+        EstimateOrientationField(area->image[3], record, area->blockMap, kExtractionTuningProfile3);
+        EXPECT_GE(record.quality, kMinimumViewQuality) << path;
+
+        // The ridge image holds both colours inside the print and nothing in the margin.
+        BinarizeImage(*area, record, kExtractionTuningProfile3);
+        int ridge = 0;
+        for (int y = 0; y < kCropHeight; ++y) {
+            for (int x = 0; x < kCropWidth; ++x) ridge += test::CropPixel(area->image[0], x, y) == 255;
+        }
+        EXPECT_GT(ridge, kCropWidth * kCropHeight / 20) << path;
+        EXPECT_LT(ridge, kCropWidth * kCropHeight * 3 / 4) << path;
+        EXPECT_EQ(area->image[0][WorkPosition(4, 150)], 0) << path;
+    }
+}
+
+}  // namespace
+}  // namespace fpsdk
