@@ -101,3 +101,48 @@ inline ContextPtr NewContext() {
 }
 
 }  // namespace fpsdk::test
+
+#include <functional>
+#include <tuple>
+
+#include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
+#include "engine_adapter/fingerprint_sdk/view_matcher.h"
+
+namespace fpsdk::test {
+
+// A mark beyond the minutiae count, where neither validation nor the matcher looks.
+inline constexpr std::size_t kMarkOffset = kViewXOffset + kViewMaxMinutiae - 1;
+
+inline View MarkedView(int mark, unsigned seed = 1) {
+    View v = PrintLikeView(seed, 20);
+    v[kMarkOffset] = static_cast<std::uint8_t>(mark);
+    return v;
+}
+
+inline int MarkOf(const std::uint8_t* view) { return view[kMarkOffset]; }
+
+// Answers each comparison by rule(mark of A, mark of B) and records what it was asked.
+class ScriptedScorer final : public ViewScorer {
+public:
+    struct Call {
+        int a;
+        int b;
+        std::uint32_t routineSet;  // the tuning set in force during the call
+        std::int32_t busyCount;
+    };
+
+    explicit ScriptedScorer(std::function<int(int, int)> rule) : rule_(std::move(rule)) {}
+
+    int Score(MatcherContext& context, const std::uint8_t* viewA,
+              const std::uint8_t* viewB) override {
+        calls.push_back({MarkOf(viewA), MarkOf(viewB), gMatcherTuning.routineSet, context.busyCount});
+        return rule_(MarkOf(viewA), MarkOf(viewB));
+    }
+
+    std::vector<Call> calls;
+
+private:
+    std::function<int(int, int)> rule_;
+};
+
+}  // namespace fpsdk::test

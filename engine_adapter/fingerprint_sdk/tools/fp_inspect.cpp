@@ -1,6 +1,6 @@
 // Writes the intermediate images of one extraction as PGM files for a person to look at:
 // the stretched deviation image, the block map with the ridge orientations drawn as short
-// lines, and the binary ridge image.
+// lines, the binary ridge image, the skeleton, and the minutiae over the crop (colour PPM).
 //
 //   fp_inspect [--scanner] image.pgm out_prefix
 //
@@ -20,6 +20,7 @@
 #include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
 #include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
+#include "engine_adapter/fingerprint_sdk/tools/minutiae_overlay.h"
 #include "support/pgm_image.h"
 
 namespace {
@@ -126,5 +127,18 @@ int main(int argc, char** argv) {
     ok = Write(prefix + "_blocks.pgm", DrawBlockMap(blockMap.data(), counts.data(), record, tuning.ForegroundThreshold),
                kCropWidth * 2, kCropHeight * 2) && ok;
     ok = Write(prefix + "_binary.pgm", CropOf(area->image[0]), kCropWidth, kCropHeight) && ok;
+
+    // Skeleton and minutiae (default minimum minutiae count 4).
+    const tools::MinutiaeStages stages = tools::RunMinutiaeStages(*area, record, tuning, 4);
+    std::printf("minutiae: %d collected, %d after facing pairs, %d after crowding, %d exported; final quality %d\n",
+                stages.listed, stages.afterFacingPairs, stages.afterCrowding, record.minutiaCount, record.quality);
+    ok = Write(prefix + "_skeleton.pgm", CropOf(stages.skeleton.data()), kCropWidth, kCropHeight) && ok;
+    const std::string overlay = prefix + "_minutiae.ppm";
+    if (tools::WriteMinutiaeOverlay(overlay, frame.data(), width, origin.x, origin.y, stages.skeleton, record)) {
+        std::printf("wrote %s\n", overlay.c_str());
+    } else {
+        std::fprintf(stderr, "fp_inspect: cannot write %s\n", overlay.c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
