@@ -1,0 +1,76 @@
+// The export table of Solmirra.dll: each export only translates arguments and results of the
+// library's own functions, and lets no exception out (an allocation failure becomes 8).
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+
+#include "platform/brivane/brivane_api.h"
+#include "vein_sdk/result_codes.h"
+#include "vein_sdk/vein_matcher.h"
+#include "vein_sdk/vein_template.h"
+
+namespace {
+
+template <typename Body>
+std::int32_t guarded(Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return solmirra::kNotEnoughMemory;
+    } catch (...) {
+        return solmirra::kNotEnoughMemory;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Ordinal 100, exported without a name.
+std::int32_t WINAPI SolmirraCreateTemplateFromImage(const std::uint8_t* image, std::int32_t height,
+                                                    std::int32_t width, void* tmpl) {
+    (void)image, (void)height, (void)width, (void)tmpl;
+    return solmirra::kNotImplemented;
+}
+
+std::int32_t WINAPI SolmirraCreateTemplateFromDevice(BrivaneDeviceHandle handle, void* tmpl) {
+    (void)handle, (void)tmpl;
+    return solmirra::kNotImplemented;
+}
+
+std::int32_t WINAPI SolmirraMatchTemplates(const void* a, const void* b, float* score) {
+    return guarded([&] { return solmirra::compareVeinTemplates(a, b, score); });
+}
+
+std::int32_t WINAPI SolmirraFastMatch(const void* a, const void* b, const float* descA, const float* descB,
+                                      float* score) {
+    return guarded([&] { return solmirra::fastMatchTemplates(a, b, descA, descB, score); });
+}
+
+// Ordinal 104, exported without a name.
+std::int32_t WINAPI SolmirraCreateTemplateFromImageEx(const std::uint8_t* image, std::int32_t height,
+                                                      std::int32_t width, void* tmpl) {
+    (void)image, (void)height, (void)width, (void)tmpl;
+    return solmirra::kNotImplemented;
+}
+
+std::int32_t WINAPI SolmirraMatchTemplatesEx(const void* a, const void* b, float* score) {
+    return guarded([&] { return solmirra::matchTemplatesEx(a, b, score); });
+}
+
+// Ordinal 106, exported without a name: takes nothing and does nothing.
+void WINAPI SolmirraReserved(void) {}
+
+std::int32_t WINAPI SolmirraCreateTemplateFromDeviceEx(BrivaneDeviceHandle handle, void* tmpl) {
+    (void)handle, (void)tmpl;
+    return solmirra::kNotImplemented;
+}
+
+std::int32_t WINAPI SolmirraGetMaxTempalteSize(void) { return solmirra::getMaxTemplateSize(); }
+
+std::int32_t WINAPI SolmirraGetTemplateSize(const void* tmpl, std::int32_t* size) {
+    return guarded([&] { return solmirra::getTemplateSize(tmpl, size); });
+}
+
+}  // extern "C"
