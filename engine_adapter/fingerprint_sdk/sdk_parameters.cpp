@@ -69,7 +69,7 @@ SdkResult AccessDeviceProperty(MatcherContext* ctx, std::uint32_t code, bool wri
 SdkResult InstallScannerAccess(MatcherContext* ctx) {
     const ScannerAccessTable* builtIn = g_builtInScannerAccess;
     if (!builtIn) return kSdkOutOfMemory;
-    if (ctx->scannerAccess && ctx->scannerAccess != builtIn) {
+    if (ctx->scannerAccess && ctx->scannerAccess != builtIn && ctx->scannerAccess->destroy) {
         ctx->scannerAccess->destroy(&ctx->scannerDevice);
     }
     ctx->scannerAccess = builtIn;

@@ -1,5 +1,6 @@
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
@@ -8,8 +9,13 @@ namespace fpsdk {
 namespace {
 
 // Cells hold an orientation 0..59 or the empty value; anything between would index the grid
-// cost table outside its range.
-bool IsGridValue(std::uint8_t cell) { return cell <= 59 || cell == kEmptyCell; }
+// cost table outside its range. 1 marks the values an inner cell may hold.
+constexpr std::array<std::uint8_t, 256> kInnerCellOk = [] {
+    std::array<std::uint8_t, 256> ok{};
+    for (int v = 0; v <= 59; ++v) ok[v] = 1;
+    ok[kEmptyCell] = 1;
+    return ok;
+}();
 
 }  // namespace
 
@@ -17,21 +23,26 @@ int ValidateView(const std::uint8_t* view, const MatcherContext* /*context*/) {
     if (ViewGridWidth(view) != kViewGridWidth || ViewGridHeight(view) != kViewGridHeight) return 1;
     const int count = ViewMinutiaCount(view);
     if (count < 1 || count > kViewMaxMinutiae) return 1;
-    for (int r = 0; r < kViewGridHeight; ++r) {
-        const bool borderRow = r == 0 || r == kViewGridHeight - 1;
-        for (int c = 0; c < kViewGridWidth; ++c) {
-            const std::uint8_t cell = ViewGridCell(view, r, c);
-            if (!IsGridValue(cell)) return 1;
-            if ((borderRow || c == 0 || c == kViewGridWidth - 1) && cell != kEmptyCell) return 1;
-        }
+
+    // Accumulated without early exits: every check has to pass, so only the answer matters.
+    const std::uint8_t* grid = ViewGrid(view);
+    unsigned bad = 0;
+    for (int c = 0; c < kViewGridWidth; ++c) {
+        bad |= grid[c] ^ kEmptyCell;
+        bad |= grid[(kViewGridHeight - 1) * kViewGridWidth + c] ^ kEmptyCell;
+    }
+    for (int r = 1; r < kViewGridHeight - 1; ++r) {
+        const std::uint8_t* row = grid + r * kViewGridWidth;
+        bad |= row[0] ^ kEmptyCell;
+        bad |= row[kViewGridWidth - 1] ^ kEmptyCell;
+        for (int c = 1; c < kViewGridWidth - 1; ++c) bad |= kInnerCellOk[row[c]] ^ 1u;
     }
     for (int i = 0; i < count; ++i) {
-        const int x = ViewMinutiaX(view, i);
-        const int y = ViewMinutiaY(view, i);
-        const int d = ViewMinutiaDirection(view, i);
-        if (x < 8 || x > 139 || y < 8 || y > 195 || d > 24) return 1;
+        bad |= static_cast<std::uint8_t>(ViewMinutiaX(view, i) - 8) > 131 ? 1u : 0u;   // 8..139
+        bad |= static_cast<std::uint8_t>(ViewMinutiaY(view, i) - 8) > 187 ? 1u : 0u;   // 8..195
+        bad |= ViewMinutiaDirection(view, i) > 24 ? 1u : 0u;
     }
-    return 0;
+    return bad != 0 ? 1 : 0;
 }
 
 SdkResult LoadCandidateTemplate(MatcherContext* context, const TemplateDescriptor* descriptor) {
