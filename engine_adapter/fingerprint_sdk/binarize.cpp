@@ -21,6 +21,15 @@ constexpr int kLocalMeanWindow = 9;
 
 static_assert(kStackLimit + 4 <= kWorkImageInt32s, "a fill stack must fit its work image");
 
+// Eight 16-bit lanes: one block width of directional sums.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+
+inline Lanes Widen(const std::uint8_t* p) {
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, p, 8);
+    return Lanes{bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]};
+}
+
 const std::int32_t kRingKernel[9] = {1, 1, 1, 1, 0, 1, 1, 1, 1};
 
 // Fills the 4-connected component of `colour` at `start`, marking it `mark`; the component
@@ -68,11 +77,13 @@ void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination,
             }
             int offsets[5];
             for (int s = 0; s < 5; ++s) offsets[s] = kRidgeSteps[o][s].dy * kWorkWidth + kRidgeSteps[o][s].dx;
+            // Eleven samples sum to at most 2805: eight 16-bit lanes, and (sum * 5957) >> 16 is
+            // the high half of a 16-bit product.
             const std::uint8_t* in = source + base + x0;
+            Lanes sum = Widen(in);
+            for (int s = 0; s < 5; ++s) sum += Widen(in + offsets[s]) + Widen(in - offsets[s]);
             for (int x = 0; x < kBlockSize; ++x) {
-                std::int32_t sum = in[x];
-                for (int s = 0; s < 5; ++s) sum += in[x + offsets[s]] + in[x - offsets[s]];
-                out[x0 + x] = static_cast<std::uint8_t>((sum * 5957) >> 16);
+                out[x0 + x] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(sum[x]) * 5957u) >> 16);
             }
         }
     }
@@ -116,9 +127,9 @@ void BinarizeImage(WorkArea& area, const FeatureRecord& record, const Extraction
     if (tuning.SmoothKernelSize == 3) {
         ConvolveImage(scratch, image, kWorkWidth, kWorkHeight, kRingKernel, 3, 9);
     } else {
-        BoxMean(scratch, image, 3, area.blockMap);
+        BoxMean(scratch, image, 3);
     }
-    BoxMean(image, scratch, kLocalMeanWindow, area.blockMap);
+    BoxMean(image, scratch, kLocalMeanWindow);
     ThresholdAgainstMean(image, scratch);
 
     FillBorder(image, kMargin, kMargin, kMargin, kMargin, kMarginMark);

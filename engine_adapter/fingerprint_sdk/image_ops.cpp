@@ -18,27 +18,46 @@ struct Tap {
 };
 
 // Divisor as a template argument: the compiler turns the division by a constant into a
-// multiply and shift that is exact for every sum, which covers the two divisors in use.
-template <int Divisor>
+// multiply and shift that is exact for every sum, which covers the divisors in use. Sums of
+// kernels with small non-negative weights fit 16 bits, which doubles the vector width.
+// One tap over a run of columns. Kept out of line so that the compiler vectorises it on its
+// own instead of fusing the taps into one scalar loop.
+template <typename Sum>
+[[gnu::noinline]] void AccumulateTap(Sum* __restrict acc, const std::uint8_t* __restrict in, Sum w,
+                                     int count) {
+    for (int i = 0; i < count; ++i) acc[i] = static_cast<Sum>(acc[i] + w * in[i]);
+}
+
+template <typename Sum, int Divisor>
 void ConvolveRows(const std::uint8_t* source, std::uint8_t* destination, int width, int height,
                   const Tap* taps, int tapCount, int h, int e, int runtimeDivisor) {
-    std::int32_t sums[kChunk];
+    Sum sums[kChunk];
     for (int row = h; row < height - e; ++row) {
         const std::uint8_t* centre = source + static_cast<std::ptrdiff_t>(row) * width;
         std::uint8_t* out = destination + static_cast<std::ptrdiff_t>(row) * width;
         for (int start = h; start < width - e; start += kChunk) {
             const int count = std::min(kChunk, width - e - start);
-            std::fill(sums, sums + count, 0);
+            std::fill(sums, sums + count, Sum{0});
             for (int t = 0; t < tapCount; ++t) {
-                const std::uint8_t* in = centre + start + taps[t].offset;
-                const std::int32_t w = taps[t].weight;
-                for (int i = 0; i < count; ++i) sums[i] += w * in[i];
+                AccumulateTap(sums, centre + start + taps[t].offset, static_cast<Sum>(taps[t].weight), count);
             }
             for (int i = 0; i < count; ++i) {
-                const std::int32_t q = Divisor != 0 ? sums[i] / Divisor : sums[i] / runtimeDivisor;
+                const Sum q = Divisor != 0 ? static_cast<Sum>(sums[i] / Divisor)
+                                           : static_cast<Sum>(sums[i] / runtimeDivisor);
                 out[start + i] = static_cast<std::uint8_t>(q);
             }
         }
+    }
+}
+
+template <typename Sum>
+void ConvolveWithDivisor(const std::uint8_t* source, std::uint8_t* destination, int width,
+                         int height, const Tap* taps, int tapCount, int h, int e, int divisor) {
+    switch (divisor) {
+        case 3: ConvolveRows<Sum, 3>(source, destination, width, height, taps, tapCount, h, e, 3); break;
+        case 8: ConvolveRows<Sum, 8>(source, destination, width, height, taps, tapCount, h, e, 8); break;
+        case 9: ConvolveRows<Sum, 9>(source, destination, width, height, taps, tapCount, h, e, 9); break;
+        default: ConvolveRows<Sum, 0>(source, destination, width, height, taps, tapCount, h, e, divisor); break;
     }
 }
 
@@ -76,18 +95,21 @@ void ConvolveImage(const std::uint8_t* source, std::uint8_t* destination, int wi
         }
     }
 
-    switch (divisor) {
-        case 3: ConvolveRows<3>(source, destination, width, height, taps, tapCount, h, e, 3); break;
-        case 8: ConvolveRows<8>(source, destination, width, height, taps, tapCount, h, e, 8); break;
-        case 9: ConvolveRows<9>(source, destination, width, height, taps, tapCount, h, e, 9); break;
-        default:
-            ConvolveRows<0>(source, destination, width, height, taps, tapCount, h, e, divisor);
-            break;
+    // Every sum fits 16 bits when no weight is negative and 255 times their total does.
+    std::int64_t total = 0;
+    bool nonNegative = divisor > 0;
+    for (int t = 0; t < tapCount; ++t) {
+        nonNegative = nonNegative && taps[t].weight > 0;
+        total += taps[t].weight;
+    }
+    if (nonNegative && total * 255 <= 0xFFFF) {
+        ConvolveWithDivisor<std::uint16_t>(source, destination, width, height, taps, tapCount, h, e, divisor);
+    } else {
+        ConvolveWithDivisor<std::int32_t>(source, destination, width, height, taps, tapCount, h, e, divisor);
     }
 }
 
-void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size,
-             std::int32_t* scratch) {
+void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size) {
     const int even = size & ~1;
     if (even < 2 || even > 14) {
         std::memcpy(destination, source, kWorkImageSize);
@@ -95,34 +117,41 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size,
     }
     const int side = size | 1;
     const int r = side / 2;
-    const std::int32_t m = 65535 / (side * side);
+    const std::uint32_t m = 65535 / (side * side);
 
     FillBorder(destination, kMargin, kMargin, kMargin, kMargin, 0);
 
-    // Column sums over the `side` source rows centred on the current row, for the columns
-    // the horizontal windows reach.
+    // Column sums over the `side` source rows centred on the current row, kept in 16 bits
+    // (at most 15 x 255), for the columns the windows reach. A window sum (at most
+    // 225 x 255) fits 16 bits too, so both passes run on eight lanes a vector.
+    std::uint16_t columnSum[kWorkWidth];
+    std::uint16_t windowSum[kWorkWidth];
     const int firstColumn = kMargin - r;
     const int lastColumn = kMargin + kCropWidth - 1 + r;
-    std::int32_t* columnSum = scratch;
     for (int c = firstColumn; c <= lastColumn; ++c) columnSum[c] = 0;
     for (int row = kMargin - r; row <= kMargin + r; ++row) {
         const std::uint8_t* in = source + row * kWorkWidth;
-        for (int c = firstColumn; c <= lastColumn; ++c) columnSum[c] += in[c];
+        for (int c = firstColumn; c <= lastColumn; ++c) columnSum[c] = static_cast<std::uint16_t>(columnSum[c] + in[c]);
     }
 
     for (int row = kMargin; row < kMargin + kCropHeight; ++row) {
         if (row > kMargin) {
             const std::uint8_t* leaving = source + (row - r - 1) * kWorkWidth;
             const std::uint8_t* entering = source + (row + r) * kWorkWidth;
-            for (int c = firstColumn; c <= lastColumn; ++c) columnSum[c] += entering[c] - leaving[c];
+            for (int c = firstColumn; c <= lastColumn; ++c) {
+                columnSum[c] = static_cast<std::uint16_t>(columnSum[c] + entering[c] - leaving[c]);
+            }
+        }
+        for (int c = kMargin; c < kMargin + kCropWidth; ++c) windowSum[c] = columnSum[c - r];
+        for (int j = -r + 1; j <= r; ++j) {
+            const std::uint16_t* add = columnSum + j;
+            for (int c = kMargin; c < kMargin + kCropWidth; ++c) {
+                windowSum[c] = static_cast<std::uint16_t>(windowSum[c] + add[c]);
+            }
         }
         std::uint8_t* out = destination + row * kWorkWidth;
-        std::int32_t window = 0;
-        for (int c = kMargin - r; c <= kMargin + r; ++c) window += columnSum[c];
-        out[kMargin] = static_cast<std::uint8_t>((window * m) >> 16);
-        for (int c = kMargin + 1; c < kMargin + kCropWidth; ++c) {
-            window += columnSum[c + r] - columnSum[c - r - 1];
-            out[c] = static_cast<std::uint8_t>((window * m) >> 16);
+        for (int c = kMargin; c < kMargin + kCropWidth; ++c) {
+            out[c] = static_cast<std::uint8_t>((windowSum[c] * m) >> 16);
         }
     }
 }

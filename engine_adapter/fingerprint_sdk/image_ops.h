@@ -14,10 +14,8 @@ void ConvolveImage(const std::uint8_t* source, std::uint8_t* destination, int wi
 
 // Mean over the U x U window (U = size | 1) of every crop pixel, as sum * (65535 / U^2) >> 16;
 // the margin becomes 0. A size whose even part is below 2 or above 14 copies the source.
-// `scratch` holds at least kBoxMeanScratch values. source and destination must differ.
-inline constexpr int kBoxMeanScratch = 304;
-void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size,
-             std::int32_t* scratch);
+// source and destination must differ.
+void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size);
 
 // Fills the first `top` and last `bottom` rows, and the first `left` and last `right` bytes of
 // every other row, with `value`.

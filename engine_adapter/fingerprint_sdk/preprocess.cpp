@@ -145,7 +145,7 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
     std::int32_t* blockMap = area.blockMap;
     const int t = tuning.ForegroundThreshold;
 
-    BoxMean(smoothed, mean, kMeanWindow, blockMap);
+    BoxMean(smoothed, mean, kMeanWindow);
     FillBorder(mean, 13, 13, 13, 13, 0);
     AbsDifference(smoothed, mean, coarse);
     ComputeBlockMap(coarse, blockMap, area.blockScratch, t, tuning.StretchClip);
@@ -170,8 +170,8 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
     }
     FillBorder(coarse, 13, 13, 13, 13, 0);
 
-    BoxMean(coarse, area.image[1], 3, area.blockScratch);
-    BoxMean(area.image[1], coarse, 3, area.blockScratch);
+    BoxMean(coarse, area.image[1], 3);
+    BoxMean(area.image[1], coarse, 3);
 }
 
 }  // namespace fpsdk

@@ -86,12 +86,11 @@ TEST(ConvolveImage, CopiesTheUnfilteredBorderOfAThreeByThreeKernel) {
 }
 
 TEST(BoxMean, UniformAreas) {
-    auto scratch = std::vector<std::int32_t>(kBoxMeanScratch);
     for (int size : {3, 9, 11}) {
         for (auto [value, expected] : {std::pair{255, 254}, std::pair{0, 0}}) {
             const WorkImage source = BlankImage(static_cast<std::uint8_t>(value));
             WorkImage out = BlankImage(0x55);
-            BoxMean(source.data(), out.data(), size, scratch.data());
+            BoxMean(source.data(), out.data(), size);
             for (int row = 0; row < kWorkHeight; ++row) {
                 for (int column = 0; column < kWorkWidth; ++column) {
                     const bool crop = row >= 8 && row < 408 && column >= 8 && column < 296;
@@ -104,14 +103,13 @@ TEST(BoxMean, UniformAreas) {
 }
 
 TEST(BoxMean, SlidingSumsEqualWholeWindowSums) {
-    auto scratch = std::vector<std::int32_t>(kBoxMeanScratch);
     const WorkImage source = RandomImage(11);
     for (int size : {2, 3, 8, 9, 11, 15}) {
         const int side = size | 1;
         const int r = side / 2;
         const std::int32_t m = 65535 / (side * side);
         WorkImage out = BlankImage();
-        BoxMean(source.data(), out.data(), size, scratch.data());
+        BoxMean(source.data(), out.data(), size);
         for (int row = 8; row < 408; ++row) {
             for (int column = 8; column < 296; ++column) {
                 std::int32_t sum = 0;
@@ -125,11 +123,10 @@ TEST(BoxMean, SlidingSumsEqualWholeWindowSums) {
 }
 
 TEST(BoxMean, SizesOutsideTheRangeCopyTheSource) {
-    auto scratch = std::vector<std::int32_t>(kBoxMeanScratch);
     const WorkImage source = RandomImage(5);
     for (int size : {-3, 0, 1, 16, 17}) {
         WorkImage out = BlankImage();
-        BoxMean(source.data(), out.data(), size, scratch.data());
+        BoxMean(source.data(), out.data(), size);
         EXPECT_EQ(out, source) << size;
     }
 }
