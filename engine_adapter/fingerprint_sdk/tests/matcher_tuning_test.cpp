@@ -55,6 +55,13 @@ TEST(MatcherConstants, RotationStepsAreThreeDegreeUnitsOfNineDegreeSteps) {
     for (int step = -3; step <= 3; ++step) EXPECT_EQ(kRotationSteps[step + 3], 3 * step);
 }
 
+// The +-22 degree retry turns by the cosine and sine of 22 degrees, truncated to thousandths.
+TEST(MatcherConstants, RetryRotationIsTwentyTwoDegrees) {
+    const double a = 22.0 * std::acos(-1.0) / 180.0;
+    EXPECT_EQ(kRotate22Cosine, static_cast<int>(std::cos(a) * 1000.0));
+    EXPECT_EQ(kRotate22Sine, static_cast<int>(std::sin(a) * 1000.0));
+}
+
 TEST(MatcherConstants, DistanceTableHoldsTheNearestIntegerToTheDistance) {
     for (int dy = 0; dy < 20; ++dy) {
         for (int dx = 0; dx < 20; ++dx) {
