@@ -52,13 +52,13 @@ inline float costOf(std::int32_t sum, int count) {
 
 #if defined(__SSE2__)
 struct LaneMasks {
-    alignas(16) std::uint8_t mask[17][16];
-    LaneMasks() {
+    alignas(16) std::uint8_t mask[17][16] = {};
+    constexpr LaneMasks() {
         for (int n = 0; n <= 16; ++n)
             for (int i = 0; i < 16; ++i) mask[n][i] = i < n ? 0xFF : 0x00;
     }
 };
-const LaneMasks kLaneMasks;
+constexpr LaneMasks kLaneMasks;
 
 inline std::int32_t horizontalSum(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -148,19 +148,20 @@ struct CoarseCandidate {
 };
 
 struct CoarseOrder {
-    CoarseCandidate at[31 * 13];
-    CoarseOrder() {
+    CoarseCandidate at[31 * 13] = {};
+    constexpr CoarseOrder() {
         int n = 0;
         for (int sy = -60; sy <= 60; sy += 4)
             for (int sx = -24; sx <= 24; sx += 4, ++n)
                 at[n] = {std::int16_t(sy), std::int16_t(sx), std::int16_t(n)};
         std::sort(at, at + n, [](const CoarseCandidate& a, const CoarseCandidate& b) {
-            const int da = std::abs(a.sy) + std::abs(a.sx), db = std::abs(b.sy) + std::abs(b.sx);
+            const int da = (a.sy < 0 ? -a.sy : a.sy) + (a.sx < 0 ? -a.sx : a.sx);
+            const int db = (b.sy < 0 ? -b.sy : b.sy) + (b.sx < 0 ? -b.sx : b.sx);
             return da != db ? da < db : a.order < b.order;
         });
     }
 };
-const CoarseOrder kCoarseOrder;
+constexpr CoarseOrder kCoarseOrder;
 
 }  // namespace
 
