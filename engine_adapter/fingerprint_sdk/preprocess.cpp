@@ -120,6 +120,28 @@ MeanRegression SolveRegression(const RegressionSums& sums) {
     return result;
 }
 
+void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean,
+                          const std::int32_t* blockMap, const MeanRegression& fit,
+                          int foregroundThreshold, std::uint8_t* coarse) {
+    const int t = foregroundThreshold;
+    const std::int64_t gain = static_cast<std::int64_t>(std::trunc(1000.0 * fit.gain));
+    const std::int64_t offset = static_cast<std::int64_t>(1000) * fit.offset;
+    std::memset(coarse, 0, kMargin * kWorkWidth);
+    std::memset(coarse + (kMargin + kCropHeight) * kWorkWidth, 0, kMargin * kWorkWidth);
+    for (int y = 0; y < kCropHeight; ++y) {
+        const int base = WorkPosition(kMargin + y, 0);
+        const std::int32_t* blocks = blockMap + (y / kBlockSize) * kBlocksX;
+        std::memset(coarse + base, 0, kMargin);
+        std::memset(coarse + base + kMargin + kCropWidth, 0, kMargin);
+        for (int x = 0; x < kCropWidth; ++x) {
+            const int p = base + kMargin + x;
+            const bool bright = 1000 * static_cast<std::int64_t>(smoothed[p]) > mean[p] * gain + offset;
+            coarse[p] = (blocks[x / kBlockSize] > t && bright) ? 255 : 0;
+        }
+    }
+    FillBorder(coarse, 13, 13, 13, 13, 0);
+}
+
 void PreprocessImage(WorkArea& area, FeatureRecord& record) {
     PreprocessImage(area, record, gExtractionTuning);
 }
@@ -152,23 +174,7 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
     if (stretched != nullptr) std::memcpy(stretched, coarse, kWorkImageSize);
     const MeanRegression fit = SolveRegression(SampleRegression(smoothed, mean, blockMap, t));
 
-    // Coarse binary image: foreground pixels brighter than the fitted local level.
-    const std::int64_t gain = static_cast<std::int64_t>(std::trunc(1000.0 * fit.gain));
-    const std::int64_t offset = static_cast<std::int64_t>(1000) * fit.offset;
-    std::memset(coarse, 0, kMargin * kWorkWidth);
-    std::memset(coarse + (kMargin + kCropHeight) * kWorkWidth, 0, kMargin * kWorkWidth);
-    for (int y = 0; y < kCropHeight; ++y) {
-        const int base = WorkPosition(kMargin + y, 0);
-        const std::int32_t* blocks = blockMap + (y / kBlockSize) * kBlocksX;
-        std::memset(coarse + base, 0, kMargin);
-        std::memset(coarse + base + kMargin + kCropWidth, 0, kMargin);
-        for (int x = 0; x < kCropWidth; ++x) {
-            const int p = base + kMargin + x;
-            const bool bright = 1000 * static_cast<std::int64_t>(smoothed[p]) > mean[p] * gain + offset;
-            coarse[p] = (blocks[x / kBlockSize] > t && bright) ? 255 : 0;
-        }
-    }
-    FillBorder(coarse, 13, 13, 13, 13, 0);
+    ThresholdCoarseImage(smoothed, mean, blockMap, fit, t, coarse);
 
     BoxMean(coarse, area.image[1], 3);
     BoxMean(area.image[1], coarse, 3);

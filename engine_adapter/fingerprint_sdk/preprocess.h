@@ -48,4 +48,11 @@ struct MeanRegression {
 };
 MeanRegression SolveRegression(const RegressionSums& sums);
 
+// The coarse binary image: 255 where a foreground block's smoothed pixel lies above the
+// fitted local level (1000 A > C trunc(1000 gain) + 1000 offset), else 0, with a 13-pixel
+// border of 0.
+void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean,
+                          const std::int32_t* blockMap, const MeanRegression& fit,
+                          int foregroundThreshold, std::uint8_t* coarse);
+
 }  // namespace fpsdk

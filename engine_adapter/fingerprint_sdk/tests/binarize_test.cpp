@@ -105,6 +105,7 @@ struct ComponentCase {
     std::uint8_t background;
     std::uint8_t speck;
     int pixels;       // a horizontal run of this many pixels
+    int limit;        // 30 in profile 3, 32 in profile 1
     bool flipped;
 };
 
@@ -115,7 +116,7 @@ TEST_P(SmallComponents, RunInsideTheOtherColour) {
     auto area = NewWorkArea();
     WorkImage image = PreparedCrop(c.background);
     for (int i = 0; i < c.pixels; ++i) CropPixel(image.data(), 100 + i, 200) = c.speck;
-    RemoveSmallComponents(image.data(), area->image[1], 30, 30);
+    RemoveSmallComponents(image.data(), area->image[1], c.limit, c.limit);
     const std::uint8_t speckMark = c.speck == 0 ? 1 : 254;
     const std::uint8_t backgroundMark = c.background == 0 ? 1 : 254;
     for (int i = 0; i < c.pixels; ++i) {
@@ -126,10 +127,13 @@ TEST_P(SmallComponents, RunInsideTheOtherColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallComponents,
-                         ::testing::Values(ComponentCase{"hole_of_29", 255, 0, 29, true},
-                                           ComponentCase{"hole_of_30", 255, 0, 30, false},
-                                           ComponentCase{"island_of_29", 0, 255, 29, true},
-                                           ComponentCase{"island_of_30", 0, 255, 30, false}),
+                         ::testing::Values(ComponentCase{"hole_of_29", 255, 0, 29, 30, true},
+                                           ComponentCase{"hole_of_30", 255, 0, 30, 30, false},
+                                           ComponentCase{"island_of_29", 0, 255, 29, 30, true},
+                                           ComponentCase{"island_of_30", 0, 255, 30, 30, false},
+                                           ComponentCase{"hole_of_31_profile_1", 255, 0, 31, 32, true},
+                                           ComponentCase{"hole_of_32_profile_1", 255, 0, 32, 32, false},
+                                           ComponentCase{"island_of_31_profile_1", 0, 255, 31, 32, true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(RemoveSmallComponents, DiagonalChainFallsApartAndVanishes) {

@@ -185,6 +185,40 @@ TEST(RegressionSearch, Outcomes) {
     EXPECT_DOUBLE_EQ(r.gain, 52.0);
 }
 
+struct ThresholdCase {
+    const char* name;
+    MeanRegression fit;
+    int smoothed, mean;
+    bool ridge;
+};
+
+TEST(ThresholdCoarseImage, ComparesAgainstTheTruncatedFit) {
+    const ThresholdCase cases[] = {
+        // Without samples the fit is 0: any smoothed value above 0 is ridge.
+        {"no_fit_dark", {0.0, 0}, 0, 0, false},
+        {"no_fit_bright", {0.0, 0}, 1, 200, true},
+        // 1000 * 101 > 200 * 500 + 1000 * 3 is false (101,000 vs 103,000); 104 passes.
+        {"gain_and_offset_below", {0.5, 3}, 101, 200, false},
+        {"gain_and_offset_above", {0.5, 3}, 104, 200, true},
+        // trunc(1000 * -0.0015) is -1 (towards zero): 1000 * 0 > 200 * -1 holds.
+        {"negative_gain_truncates_towards_zero", {-0.0015, 0}, 0, 200, true},
+        // trunc(1000 * 0.9999) is 999: 1000 * 100 > 100 * 999.
+        {"gain_truncated_down", {0.9999, 0}, 100, 100, true},
+    };
+    auto map = std::vector<std::int32_t>(kBlockCount, kThreshold + 1);
+    map[20 * kBlocksX + 11] = kThreshold;  // a background block
+    for (const ThresholdCase& c : cases) {
+        WorkImage smoothed = BlankImage(static_cast<std::uint8_t>(c.smoothed));
+        WorkImage mean = BlankImage(static_cast<std::uint8_t>(c.mean));
+        WorkImage coarse = BlankImage(99);
+        ThresholdCoarseImage(smoothed.data(), mean.data(), map.data(), c.fit, kThreshold, coarse.data());
+        EXPECT_EQ(CropPixel(coarse.data(), 80, 160), c.ridge ? 255 : 0) << c.name;
+        EXPECT_EQ(CropPixel(coarse.data(), 88, 160), 0) << c.name;  // block (11, 20)
+        EXPECT_EQ(CropPixel(coarse.data(), 4, 160), 0) << c.name;   // within the 13-pixel border
+        EXPECT_EQ(coarse[WorkPosition(3, 100)], 0) << c.name;
+    }
+}
+
 TEST(PreprocessImage, BlankCropGivesAnEmptyCoarseImage) {
     auto area = NewWorkArea();
     FeatureRecord record;
