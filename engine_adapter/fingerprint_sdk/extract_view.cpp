@@ -84,6 +84,11 @@ void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
     EncodeViewRecord(record, view);
 }
 
+void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
+                    const MatcherContext& context) {
+    DetectMinutiae(area, record, view, context, gExtractionTuning);
+}
+
 int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std::uint8_t* frame,
                       std::uint8_t* view, QualityClassFunction qualityClass) {
     if (!context || !frame || !view || !context->workArea) return 0;

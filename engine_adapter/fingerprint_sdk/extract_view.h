@@ -51,6 +51,8 @@ int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std:
 // From the binary ridge image in work image 0: thinning, minutiae, filtering, quality and the
 // encoding into the view.
 void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
+                    const MatcherContext& context);  // process-wide tuning
+void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
                     const MatcherContext& context, const ExtractionTuning& tuning);
 
 }  // namespace fpsdk

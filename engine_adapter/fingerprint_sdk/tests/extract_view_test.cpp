@@ -58,6 +58,25 @@ TEST(ExtractView, MakesASingleViewTemplate) {
     EXPECT_EQ(std::memcmp(context->candidateViews, view, kViewRecordBytes), 0);
 }
 
+TEST(ExtractView, CarriesNothingOverFromAnEarlierFrame) {
+    // The work area and the work view are reused: a fresh context and one that has just
+    // extracted other frames give the same template.
+    const std::vector<std::uint8_t> frame = Print();
+    Context fresh = NewContext();
+    TemplateBuffer first;
+    ASSERT_EQ(ExtractView(fresh.get(), frame.data(), frame.size(), &first.descriptor), kSdkOk);
+
+    Context used = NewContext();
+    const std::vector<std::uint8_t> other = test::SyntheticPrint(320, 480, 140, 260, 100, 150);
+    const std::vector<std::uint8_t> black(320 * 480, 0);
+    TemplateBuffer scratch;
+    ASSERT_EQ(ExtractView(used.get(), other.data(), other.size(), &scratch.descriptor), kSdkOk);
+    ASSERT_EQ(ExtractView(used.get(), black.data(), black.size(), &scratch.descriptor), kSdkNoView);
+    TemplateBuffer second;
+    ASSERT_EQ(ExtractView(used.get(), frame.data(), frame.size(), &second.descriptor), kSdkOk);
+    EXPECT_EQ(first.bytes, second.bytes);
+}
+
 TEST(ExtractView, RefusesBadArgumentsBeforeWritingAnything) {
     Context context = NewContext();
     const std::vector<std::uint8_t> frame = Print();

@@ -14,7 +14,13 @@
 namespace fpsdk {
 namespace {
 
-void ExtractEveryImpression(const std::string& folder) {
+// Minutia counts per view of an independent reading of the same extraction on these
+// captures: least, most and the rounded average.
+struct Spread {
+    int least, most, average;
+};
+
+void ExtractEveryImpression(const std::string& folder, Spread expected) {
     const std::vector<std::string> paths = tools::FvcImpressionPaths(folder);
     ASSERT_FALSE(paths.empty()) << folder;
     MatcherContext* context = nullptr;
@@ -43,16 +49,19 @@ void ExtractEveryImpression(const std::string& folder) {
     ::testing::Test::RecordProperty("views", views);
     ::testing::Test::RecordProperty("least_minutiae", least);
     ::testing::Test::RecordProperty("most_minutiae", most);
+    EXPECT_EQ(least, expected.least);
+    EXPECT_EQ(most, expected.most);
+    if (views) EXPECT_EQ((total + views / 2) / views, expected.average);
 }
 
 TEST(ExtractionSamples, EveryDb1ImpressionGivesAView) {
     SKIP_WITHOUT_SAMPLE_DATA(folder, "fingerprint/fvc2002_db1_b");
-    ExtractEveryImpression(folder);
+    ExtractEveryImpression(folder, {13, 63, 36});
 }
 
 TEST(ExtractionSamples, EveryDb2ImpressionGivesAView) {
     SKIP_WITHOUT_SAMPLE_DATA(folder, "fingerprint/fvc2002_db2_b");
-    ExtractEveryImpression(folder);
+    ExtractEveryImpression(folder, {17, 70, 39});
 }
 
 }  // namespace
