@@ -8,7 +8,9 @@ namespace fpsdk {
 // k x k convolution of a width x height image, each sum divided by `divisor` (integer
 // division, low 8 bits kept). Rows 0..h-1 and height-e..height-1 and, in the other rows,
 // columns 0..h-1 and width-e..width-1 are copied unchanged (h = k / 2, e = k - h).
-// `kernel` holds k * k signed weights row by row. source and destination must differ.
+// `kernel` holds k * k signed weights row by row; k runs up to 15, and a larger k, a
+// divisor of 0 or an image smaller than the kernel copies the source. source and destination
+// must differ.
 void ConvolveImage(const std::uint8_t* source, std::uint8_t* destination, int width, int height,
                    const std::int32_t* kernel, int k, int divisor);
 

@@ -160,6 +160,9 @@ void ComputeRawOrientations(const std::uint8_t* image, const std::int32_t* block
         std::memset(sums, 0, sizeof ring[0]);
         const int rowBegin = g == 0 ? kFirstGradientRow : g * kBlockSize;
         const int rowEnd = g == kGradientBlocksY - 1 ? kLastGradientRow : g * kBlockSize + kBlockSize - 1;
+        // Per-column sums over the block row first (at most 8 x 1020^2, exact in 32 bits), so
+        // that the per-pixel loop has no scatter and vectorises; then columns into blocks.
+        std::int32_t columnXX[kWorkWidth] = {}, columnYY[kWorkWidth] = {}, columnXY[kWorkWidth] = {};
         for (int row = rowBegin; row <= rowEnd; ++row) {
             const std::uint8_t* m = image + row * kWorkWidth;
             const std::uint8_t* u = m - kWorkWidth;
@@ -167,11 +170,16 @@ void ComputeRawOrientations(const std::uint8_t* image, const std::int32_t* block
             for (int x = kFirstGradientColumn; x <= kLastGradientColumn; ++x) {
                 const std::int32_t gx = 2 * (m[x + 1] - m[x - 1]) + u[x + 1] + l[x + 1] - u[x - 1] - l[x - 1];
                 const std::int32_t gy = 2 * (u[x] - l[x]) + u[x - 1] + u[x + 1] - l[x - 1] - l[x + 1];
-                GradientSums& s = sums[x / kBlockSize];
-                s.xx += gx * gx;
-                s.yy += gy * gy;
-                s.xy += gx * gy;
+                columnXX[x] += gx * gx;
+                columnYY[x] += gy * gy;
+                columnXY[x] += gx * gy;
             }
+        }
+        for (int x = kFirstGradientColumn; x <= kLastGradientColumn; ++x) {
+            GradientSums& s = sums[x / kBlockSize];
+            s.xx += columnXX[x];
+            s.yy += columnYY[x];
+            s.xy += columnXY[x];
         }
         if (g < 2) continue;
         const int by = g - 2;
