@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -376,6 +377,38 @@ TEST(ViewMatcher, CachedSetsGiveTheScoresOfFreshOnes) {
     }
     EXPECT_GE(warmScores[0], 600);
     EXPECT_LT(warmScores[1], 189);
+}
+
+// Arbitrary views that pass the view check: border cells empty, inner cells any orientation
+// or empty, minutiae anywhere in the checked ranges, directions up to 24.
+View ArbitraryValidView(std::mt19937& random) {
+    View v = test::EmptyView();
+    const int emptyShare = static_cast<int>(random() % 60);
+    test::FillInner(v, [&](int, int) {
+        return static_cast<int>(random() % 100) < emptyShare ? kEmptyCell : static_cast<int>(random() % 60);
+    });
+    std::vector<test::Minutia> minutiae(1 + random() % kViewMaxMinutiae);
+    for (auto& m : minutiae)
+        m = {8 + static_cast<int>(random() % 132), 8 + static_cast<int>(random() % 188), static_cast<int>(random() % 25)};
+    test::SetMinutiae(v, minutiae);
+    return v;
+}
+
+TEST(ViewMatcher, ArbitraryValidViewsScoreWithinRangeInBothSets) {
+    auto context = test::NewContext();
+    std::mt19937 random(20261216);
+    for (const SetCase& set : kBothSets) {
+        SelectTuningProfile(context.get(), set.mode);
+        for (int i = 0; i < 150; ++i) {
+            const View a = ArbitraryValidView(random);
+            const View b = ArbitraryValidView(random);
+            ASSERT_EQ(ValidateView(a.data(), context.get()), 0);
+            ASSERT_EQ(ValidateView(b.data(), context.get()), 0);
+            const int s = ScoreViews(context->scoreWorkspace, a.data(), b.data(), *context);
+            ASSERT_GE(s, 0) << set.name << " " << i;
+            ASSERT_LE(s, 1000) << set.name << " " << i;
+        }
+    }
 }
 
 }  // namespace
