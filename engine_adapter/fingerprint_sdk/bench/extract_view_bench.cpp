@@ -1,6 +1,6 @@
 // Time of one whole extraction (ExtractView) of a 320 x 480 frame on one core, on the FVC
-// captures fed as the SDK's scanner frames, and of the second half of it (DetectMinutiae from
-// the binary ridge image).
+// captures fed as the SDK's scanner frames (and on a synthetic print when they are absent),
+// and of the second half of it (DetectMinutiae from the binary ridge image).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/orientation_field.h"
 #include "engine_adapter/fingerprint_sdk/preprocess.h"
+#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
 #include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "support/sample_data.h"
@@ -60,6 +61,22 @@ void BM_ExtractView(benchmark::State& state) {
     FreeMatcherContext(context);
 }
 BENCHMARK(BM_ExtractView)->Unit(benchmark::kMillisecond);
+
+// Without the sample data: the synthetic print of the tests.
+void BM_ExtractViewSyntheticPrint(benchmark::State& state) {
+    const std::vector<std::uint8_t> frame = test::SyntheticPrint(320, 480, 160, 240);
+    MatcherContext* context = nullptr;
+    CreateMatcherContext(&context);
+    std::vector<std::uint8_t> t(TemplateBytes(1));
+    TemplateDescriptor d{static_cast<std::uint32_t>(t.size()), t.data()};
+    for (auto _ : state) {
+        d.size = static_cast<std::uint32_t>(t.size());
+        benchmark::DoNotOptimize(ExtractView(context, frame.data(), frame.size(), &d));
+        benchmark::ClobberMemory();
+    }
+    FreeMatcherContext(context);
+}
+BENCHMARK(BM_ExtractViewSyntheticPrint)->Unit(benchmark::kMillisecond);
 
 void BM_DetectMinutiae(benchmark::State& state) {
     const auto& frames = Frames();
