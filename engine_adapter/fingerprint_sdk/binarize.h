@@ -11,7 +11,7 @@ namespace fpsdk {
 struct ExtractionTuning;
 
 // Reads work image 0 and the orientation map; leaves the binary ridge image in work image 0.
-// Work image 1 and the block map are scratch.
+// Work image 1 is scratch.
 void BinarizeImage(WorkArea& area, const FeatureRecord& record);  // process-wide tuning
 void BinarizeImage(WorkArea& area, const FeatureRecord& record, const ExtractionTuning& tuning);
 

@@ -41,7 +41,8 @@ RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t
                                 const std::int32_t* blockMap, int foregroundThreshold);
 
 // Gain and offset of smoothed ~ gain * mean + offset: the offset is searched upwards from 0
-// and stops one short of the first offset whose error is 5 % above the error at offset 0.
+// and settles one short of the first offset whose error is at least 1.05 times the error at
+// offset 0 (15 when none up to 15 is).
 struct MeanRegression {
     double gain = 0.0;
     int offset = 0;
