@@ -117,7 +117,8 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size) {
     }
     const int side = size | 1;
     const int r = side / 2;
-    const std::uint32_t m = 65535 / (side * side);
+    // Both factors fit 16 bits: the shift keeps the high half of a 16-bit product.
+    const std::uint16_t m = static_cast<std::uint16_t>(65535 / (side * side));
 
     FillBorder(destination, kMargin, kMargin, kMargin, kMargin, 0);
 
@@ -151,7 +152,7 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size) {
         }
         std::uint8_t* out = destination + row * kWorkWidth;
         for (int c = kMargin; c < kMargin + kCropWidth; ++c) {
-            out[c] = static_cast<std::uint8_t>((windowSum[c] * m) >> 16);
+            out[c] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(windowSum[c]) * m) >> 16);
         }
     }
 }
