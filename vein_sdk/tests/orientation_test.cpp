@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "vein_sdk/result_codes.h"
 #include "vein_sdk/tests/grey_image_fixtures.h"
@@ -84,6 +85,35 @@ TEST(MomentOrientation, DiagonalBandsGiveAQuarterTurn) {
     const int w = 120, h = 120;
     EXPECT_NEAR(momentOrientation(band(w, h, 1.0, 10).data(), w, h), -kPi / 4, 1e-9);
     EXPECT_NEAR(momentOrientation(band(w, h, -1.0, 10).data(), w, h), kPi / 4, 1e-9);
+}
+
+TEST(MomentOrientation, IsPinnedToTheShippedMathLibrary) {
+    // A band of slope 2.052 and half-width 10 through the centre of a 100 x 200 image: here
+    // MinGW's atan and glibc's differ in the last bit. The win64 value is the one that ships.
+    const int w = 100, h = 200;
+    Image m(w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - 49.5, dy = y - 99.5, k = 2.052;
+            if (std::abs(dy - k * dx) / std::sqrt(1 + k * k) <= 10) at(m, w, x, y) = 255;
+        }
+    const double angle = momentOrientation(m.data(), w, h);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &angle, sizeof bits);
+#ifdef _WIN32
+    EXPECT_EQ(bits, 0x3fdc979535afbaf8ull) << angle;
+#else
+    EXPECT_EQ(bits, 0x3fdc979535afbaf0ull) << angle;  // one unit in the last place below win64
+#endif
+    // Both angles turn the image alike.
+    double shipped = 0;
+    const std::uint64_t shippedBits = 0x3fdc979535afbaf8ull;
+    std::memcpy(&shipped, &shippedBits, sizeof shipped);
+    const Image src = fixtures::randomImage(w, h, 31);
+    Image a(w * h), b(w * h);
+    rotateImage(src.data(), a.data(), angle, w, h);
+    rotateImage(src.data(), b.data(), shipped, w, h);
+    EXPECT_EQ(a, b);
 }
 
 TEST(NormaliseOrientation, TurnsATiltedFingerUpright) {
