@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "vein_sdk/library_frame.h"
 #include "vein_sdk/result_codes.h"
@@ -24,7 +25,11 @@ bool joinPath(Char* out, std::size_t capacity, const Char* head, std::size_t kee
     return true;
 }
 
-FARPROC entryPoint(HMODULE module, const char* name) { return GetProcAddress(module, name); }
+// Through a plain function pointer type: FARPROC's signature says nothing of the target's.
+template <typename Fn>
+Fn entryPoint(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
 
 void freeRuntimeModule(TarsendoRuntime& runtime) {
     if (runtime.module) FreeLibrary(static_cast<HMODULE>(runtime.module));
@@ -102,14 +107,12 @@ std::int32_t loadTarsendoRuntime() {
     if (!module) return kRuntimeMissing;
     runtime.module = module;
 
-    auto newFn = reinterpret_cast<TarsendoNewFn>(entryPoint(module, "tarsendo_new"));
-    auto deleteFn = reinterpret_cast<TarsendoDeleteFn>(entryPoint(module, "tarsendo_delete"));
-    auto loadFn = reinterpret_cast<TarsendoLoadRuntimeFn>(entryPoint(module, "tarsendo_load_runtime"));
-    auto predictFn = reinterpret_cast<TarsendoPredictFn>(
-        entryPoint(module, "tarsendo_predict_id_grayscale_img"));
-    auto lastErrFn = reinterpret_cast<TarsendoGetLastErrFn>(entryPoint(module, "tarsendo_get_last_err"));
-    auto lastErrStrFn = reinterpret_cast<TarsendoGetLastErrStrFn>(
-        entryPoint(module, "tarsendo_get_last_err_str"));
+    auto newFn = entryPoint<TarsendoNewFn>(module, "tarsendo_new");
+    auto deleteFn = entryPoint<TarsendoDeleteFn>(module, "tarsendo_delete");
+    auto loadFn = entryPoint<TarsendoLoadRuntimeFn>(module, "tarsendo_load_runtime");
+    auto predictFn = entryPoint<TarsendoPredictFn>(module, "tarsendo_predict_id_grayscale_img");
+    auto lastErrFn = entryPoint<TarsendoGetLastErrFn>(module, "tarsendo_get_last_err");
+    auto lastErrStrFn = entryPoint<TarsendoGetLastErrStrFn>(module, "tarsendo_get_last_err_str");
     if (!newFn || !deleteFn || !loadFn || !predictFn || !lastErrFn || !lastErrStrFn) {
         freeRuntimeModule(runtime);
         return kRuntimeMissing;

@@ -1,0 +1,230 @@
+// The vein feature runtime as Solmirra.dll binds it: each case loads its own copy of the
+// library from its own directory, beside the Tarsendo.dll stand-in (or without it), and reads
+// the stand-in's call log.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/tarsendo/tarsendo_standin.h"
+#include "support/module_binding.h"
+#include "vein_sdk/tests/library_copy.h"
+#include "vein_sdk/tests/scanner_images.h"
+
+namespace {
+
+using namespace solmirra::dll_test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+using TemplateFromImageFn = std::int32_t(WINAPI*)(const std::uint8_t*, std::int32_t, std::int32_t, void*);
+using SizeFn = std::int32_t(WINAPI*)(const void*, std::int32_t*);
+using Template = std::array<std::uint8_t, 6538>;
+
+constexpr std::size_t kDescriptorOffset = 6282;
+
+// Cell (gx, gy) of the 8 x 8 grid is filled with 3 * (8 gy + gx), so the stand-in's descriptor
+// is known value by value.
+std::vector<std::uint8_t> cellImage() {
+    std::vector<std::uint8_t> image(400 * 200);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 200; ++x) image[y * 200 + x] = static_cast<std::uint8_t>(3 * ((y / 50) * 8 + x / 25));
+    return image;
+}
+
+std::array<float, 64> descriptorOf(const Template& t) {
+    std::array<float, 64> values;
+    std::memcpy(values.data(), t.data() + kDescriptorOffset, sizeof values);
+    return values;
+}
+
+bool descriptorIsZero(const Template& t) {
+    return std::all_of(t.begin() + kDescriptorOffset, t.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+std::uint16_t descriptorSize(const Template& t) { return static_cast<std::uint16_t>(t[10] | (t[11] << 8)); }
+
+bool payloadHoldsAFinger(const Template& t) {
+    return std::any_of(t.begin() + 32, t.begin() + kDescriptorOffset, [](std::uint8_t b) { return b != 0; });
+}
+
+bool runtimeLoadedFrom(const LibraryCopy& copy) {
+    return GetModuleHandleW((copy.directory + L"Tarsendo.dll").c_str()) != nullptr;
+}
+
+void setFailure(const wchar_t* step) { SetEnvironmentVariableW(tarsendo_standin::kFailVariable, step); }
+
+class RuntimeBinding : public ::testing::Test {
+protected:
+    std::int32_t createWithDescriptor(LibraryCopy& copy, const std::vector<std::uint8_t>& image, Template& t) {
+        auto fn = support::bindOrdinal<TemplateFromImageFn>(copy.module, 104);
+        return fn(image.data(), 400, 200, t.data());
+    }
+    const std::vector<std::uint8_t> finger = solmirra::test_images::scannerFingerImage();
+};
+
+TEST_F(RuntimeBinding, LoadingTheLibraryAloneLoadsNoRuntime) {
+    LibraryCopy copy(L"no_request", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr) << GetLastError();
+    EXPECT_FALSE(runtimeLoadedFrom(copy));
+    EXPECT_TRUE(copy.unload());
+    EXPECT_TRUE(copy.logLines().empty());
+}
+
+TEST_F(RuntimeBinding, DescriptorComesFromTheRuntimeBesideTheLibraryWithItsModelPaths) {
+    LibraryCopy copy(L"success", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr) << GetLastError();
+    Template t{};
+    const auto image = cellImage();
+    ASSERT_EQ(createWithDescriptor(copy, image, t), 0);
+    EXPECT_EQ(descriptorSize(t), 256);
+    const auto values = descriptorOf(t);
+    for (int i = 0; i < 64; ++i) EXPECT_FLOAT_EQ(values[i], static_cast<float>(3 * i) * 0.01f) << i;
+    std::int32_t size = 0;
+    ASSERT_EQ(support::bindName<SizeFn>(copy.module, "SolmirraGetTemplateSize")(t.data(), &size), 0);
+    EXPECT_EQ(size, 6538);
+
+    const std::string dir = utf8(copy.directory);
+    EXPECT_THAT(copy.logLines(),
+                ElementsAre("new", "load " + dir + "tarsendo-init.aux1|" + dir + "tarsendo-predict.aux2 0",
+                            "predict 400x200 0"));
+    EXPECT_TRUE(runtimeLoadedFrom(copy));
+}
+
+TEST_F(RuntimeBinding, UnloadDeletesTheInstanceBeforeTheRuntimeIsFreed) {
+    LibraryCopy copy(L"teardown", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr);
+    Template t{};
+    ASSERT_EQ(createWithDescriptor(copy, finger, t), 0);
+    ASSERT_EQ(createWithDescriptor(copy, finger, t), 0);
+    ASSERT_TRUE(copy.unload());
+    EXPECT_FALSE(runtimeLoadedFrom(copy));
+    auto lines = copy.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()), ElementsAre("delete", "unload live=0"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1) << "one instance for all requests";
+}
+
+TEST_F(RuntimeBinding, EachFailedLoadGivesNoDescriptorAndTheNextRequestTriesAgain) {
+    struct Case {
+        const wchar_t* name;
+        Runtime runtime;
+        const wchar_t* failure;                    // stand-in setting for the first request
+        void (*spoil)(const LibraryCopy&);         // or a change to the directory
+    };
+    const Case cases[] = {
+        {L"no_runtime", Runtime::none, nullptr, nullptr},
+        {L"entry_point_missing", Runtime::withoutErrorText, nullptr, nullptr},
+        {L"no_instance", Runtime::full, L"new", nullptr},
+        {L"model_load_fails", Runtime::full, L"load", nullptr},
+        {L"model_file_missing", Runtime::full, nullptr,
+         [](const LibraryCopy& c) { DeleteFileW((c.directory + L"tarsendo-predict.aux2").c_str()); }},
+        {L"model_of_another_kind", Runtime::full, nullptr,
+         [](const LibraryCopy& c) { c.writeFile(L"tarsendo-init.aux1", "TARSENDO PREDICT MODEL 1\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.name));
+        LibraryCopy copy(c.name, c.runtime);
+        if (c.spoil) c.spoil(copy);
+        setFailure(c.failure);
+        ASSERT_NE(copy.load(), nullptr);
+
+        Template t;
+        t.fill(0xEE);
+        EXPECT_EQ(createWithDescriptor(copy, finger, t), 50);
+        EXPECT_EQ(descriptorSize(t), 256);
+        EXPECT_TRUE(descriptorIsZero(t)) << "no stale bytes in the descriptor";
+        EXPECT_TRUE(payloadHoldsAFinger(t)) << "the template itself is complete";
+        EXPECT_FALSE(runtimeLoadedFrom(copy)) << "a failed load frees the runtime";
+        const auto lines = copy.logLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), std::count(lines.begin(), lines.end(), "delete"))
+            << "every instance made was deleted";
+
+        setFailure(nullptr);
+        copy.installRuntime(Runtime::full);
+        EXPECT_EQ(createWithDescriptor(copy, finger, t), 0);
+        EXPECT_FALSE(descriptorIsZero(t));
+        EXPECT_TRUE(copy.unload());
+    }
+}
+
+TEST_F(RuntimeBinding, PredictionErrorWritesNoDescriptorAndKeepsTheRuntime) {
+    LibraryCopy copy(L"prediction_error", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr);
+    Template t{};
+    ASSERT_EQ(createWithDescriptor(copy, finger, t), 0);
+    ASSERT_FALSE(descriptorIsZero(t));
+
+    setFailure(L"predict");
+    EXPECT_EQ(createWithDescriptor(copy, finger, t), 50);
+    EXPECT_EQ(descriptorSize(t), 256);
+    EXPECT_TRUE(descriptorIsZero(t)) << "the earlier descriptor must not survive";
+
+    setFailure(nullptr);
+    EXPECT_EQ(createWithDescriptor(copy, finger, t), 0);
+    const auto lines = copy.logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1);
+    EXPECT_THAT(lines, Contains("predict 400x200 2"));
+}
+
+TEST_F(RuntimeBinding, LibraryInADirectoryWithANonAsciiName) {
+    LibraryCopy copy(L"v\u00e8ine_\u6307\u9759\u8109", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr) << GetLastError();
+    Template t{};
+    EXPECT_EQ(createWithDescriptor(copy, finger, t), 0);
+    const std::string dir = utf8(copy.directory);
+    EXPECT_THAT(copy.logLines(),
+                Contains("load " + dir + "tarsendo-init.aux1|" + dir + "tarsendo-predict.aux2 0"));
+}
+
+TEST_F(RuntimeBinding, ConcurrentRequestsNeverOverlapInsideThePrediction) {
+    LibraryCopy copy(L"concurrent", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr);
+    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, L"3");
+    constexpr int kThreads = 8, kCalls = 4;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            Template t{};
+            for (int k = 0; k < kCalls; ++k)
+                if (createWithDescriptor(copy, finger, t) != 0) ++failures;
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto lines = copy.logLines();
+    EXPECT_THAT(lines, Not(Contains("overlap")));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "predict 400x200 0"), kThreads * kCalls);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1);
+}
+
+// The check above is only as good as the stand-in's detector: called unguarded from two
+// threads, it must report the overlap.
+TEST_F(RuntimeBinding, StandInReportsOverlappingPredictions) {
+    LibraryCopy copy(L"overlap_detector", Runtime::full);
+    HMODULE runtime = LoadLibraryW((copy.directory + L"Tarsendo.dll").c_str());
+    ASSERT_NE(runtime, nullptr);
+    auto create = support::bindName<void* (*)()>(runtime, "tarsendo_new");
+    auto remove = support::bindName<void (*)(void*)>(runtime, "tarsendo_delete");
+    auto predict = support::bindName<TarsendoDescriptor (*)(void*, const std::uint8_t*, std::int32_t, std::int32_t)>(
+        runtime, "tarsendo_predict_id_grayscale_img");
+    void* instance = create();
+    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, L"50");
+    std::thread other([&] { predict(instance, finger.data(), 400, 200); });
+    predict(instance, finger.data(), 400, 200);
+    other.join();
+    remove(instance);
+    FreeLibrary(runtime);
+    EXPECT_THAT(copy.logLines(), Contains("overlap"));
+}
+
+}  // namespace
