@@ -51,7 +51,9 @@ void ExtractEveryImpression(const std::string& folder, Spread expected) {
     ::testing::Test::RecordProperty("most_minutiae", most);
     EXPECT_EQ(least, expected.least);
     EXPECT_EQ(most, expected.most);
-    if (views) EXPECT_EQ((total + views / 2) / views, expected.average);
+    if (views) {
+        EXPECT_EQ((total + views / 2) / views, expected.average);
+    }
 }
 
 TEST(ExtractionSamples, EveryDb1ImpressionGivesAView) {

@@ -29,7 +29,9 @@ TEST(QualityClass, ACleanPrintIsBestAndNoiseMakesItWorse) {
         int cls = 0;
         ASSERT_EQ(ComputeQualityClass(frame.data(), 320, 480, 8, 500, &cls), kQualityClassComputed)
             << amplitude;
-        if (amplitude == 0) EXPECT_EQ(cls, 1);
+        if (amplitude == 0) {
+            EXPECT_EQ(cls, 1);
+        }
         EXPECT_GE(cls, previous) << amplitude;
         previous = cls;
     }
