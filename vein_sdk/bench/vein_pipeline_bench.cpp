@@ -1,7 +1,9 @@
 // Milliseconds per 200 x 400 vein image for each pipeline and its heavier stages, on one
-// core (run under `taskset -c N` for a steady figure). Uses a real capture when the shared
+// core (run under `taskset -c N` for a steady figure; OpenCV is kept to one thread). Uses a real capture when the shared
 // data folder is there, else a synthetic finger.
 #include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
 
 #include <cstdio>
 #include <vector>
@@ -137,4 +139,12 @@ BENCHMARK(BM_DetectEdges)->Name("detectEdges")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The shipped MinGW build of OpenCV has no parallel framework; run Canny on one thread here too.
+int main(int argc, char** argv) {
+    cv::setNumThreads(0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
