@@ -1,11 +1,18 @@
-// Matched pairs per second on one core, for packed synthetic finger templates.
+// Matched pairs per second on one core: packed synthetic finger templates, and templates made
+// from the real captures beside the project when they are there.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "support/pgm_image.h"
+#include "support/sample_data.h"
+#include "vein_sdk/template_from_image.h"
+#include "vein_sdk/tests/reference_vein_matcher.h"
 #include "vein_sdk/tests/synthetic_vein_templates.h"
 #include "vein_sdk/vein_matcher.h"
+#include "vein_sdk/vein_template.h"
 
 namespace {
 
@@ -20,8 +27,25 @@ std::vector<std::vector<std::uint8_t>> templates() {
     return out;
 }
 
-void BM_CompareVeinTemplates(benchmark::State& state) {
-    const auto t = templates();
+std::vector<std::vector<std::uint8_t>> captureTemplates() {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (int f = 1; f <= 6; ++f) {
+        for (int c = 1; c <= 6; ++c) {
+            char name[32];
+            std::snprintf(name, sizeof name, "vein/%d_%02d.pgm", f, c);
+            const std::string path = support::sampleDataPath(name);
+            support::GreyFrame frame;
+            if (path.empty() || !support::readPgm(path, frame)) return {};
+            std::vector<std::uint8_t> t(solmirra::kTemplateBytes, 0);
+            if (solmirra::createVeinTemplate(frame.pixels.data(), frame.height, frame.width, t.data()) != 0)
+                return {};
+            out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+void matchAllPairs(benchmark::State& state, const std::vector<std::vector<std::uint8_t>>& t) {
     std::size_t i = 0, j = 1;
     float sink = 0.0f;
     for (auto _ : state) {
@@ -36,7 +60,19 @@ void BM_CompareVeinTemplates(benchmark::State& state) {
     benchmark::DoNotOptimize(sink);
     state.counters["pairs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_CompareVeinTemplates(benchmark::State& state) { matchAllPairs(state, templates()); }
 BENCHMARK(BM_CompareVeinTemplates)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareVeinTemplatesFromCaptures(benchmark::State& state) {
+    const auto t = captureTemplates();
+    if (t.empty()) {
+        state.SkipWithError("sample data folder vein/ is absent");
+        return;
+    }
+    matchAllPairs(state, t);
+}
+BENCHMARK(BM_CompareVeinTemplatesFromCaptures)->Unit(benchmark::kMicrosecond);
 
 void BM_PatchDifference(benchmark::State& state) {
     solmirra::MatchImage a, b;
@@ -50,6 +86,31 @@ void BM_PatchDifference(benchmark::State& state) {
     state.counters["patches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PatchDifference);
+
+// One forward and one backward search of a genuine synthetic pair: the bulk of a match.
+void BM_SearchBestShifts(benchmark::State& state) {
+    solmirra::MatchImage a, b;
+    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 0, 0, 1, 12})).data(), a);
+    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 6, -2, 2, 12})).data(), b);
+    const int xA[3] = {50, 50, 50}, xB[3] = {48, 49, 51};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(solmirra::searchBestShifts(a, b, xA, xB));
+        benchmark::DoNotOptimize(solmirra::searchBestShifts(b, a, xB, xA));
+    }
+}
+BENCHMARK(BM_SearchBestShifts)->Unit(benchmark::kMicrosecond);
+
+// The same pair through the plain step-by-step matcher of the tests, for comparison.
+void BM_PlainSearchBestShifts(benchmark::State& state) {
+    const auto a = solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 0, 0, 1, 12}));
+    const auto b = solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 6, -2, 2, 12}));
+    const int xA[3] = {50, 50, 50}, xB[3] = {48, 49, 51};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(solmirra::reference::searchBestShifts(a.data(), b.data(), xA, xB));
+        benchmark::DoNotOptimize(solmirra::reference::searchBestShifts(b.data(), a.data(), xB, xA));
+    }
+}
+BENCHMARK(BM_PlainSearchBestShifts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "support/pgm_image.h"
+#include "support/sample_data.h"
 #include "vein_sdk/result_codes.h"
+#include "vein_sdk/template_from_image.h"
 #include "vein_sdk/template_packing.h"
 #include "vein_sdk/tests/reference_vein_matcher.h"
 #include "vein_sdk/tests/synthetic_vein_templates.h"
@@ -419,6 +422,41 @@ TEST(VeinMatcherExactness, PinnedScores) {
         EXPECT_EQ(p.score, plain) << "finger " << p.a.finger << " vs " << p.b.finger;
         EXPECT_EQ(p.score, scoreOf(a, b)) << "finger " << p.a.finger << " vs " << p.b.finger;
     }
+}
+
+// Templates from the real captures (6 fingers, 6 captures each): every self-match is perfect,
+// the order never matters and a capture is closer to its own finger than to the others.
+TEST(VeinMatcherOnCaptures, SelfMatchesSymmetryAndSeparation) {
+    SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
+    std::vector<Bytes> t;
+    for (int f = 1; f <= 6; ++f) {
+        for (int c = 1; c <= 6; ++c) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/%d_%02d.pgm", f, c);
+            support::GreyFrame frame;
+            ASSERT_TRUE(support::readPgm(dir + name, frame)) << name;
+            Bytes tmpl(kTemplateBytes, 0);
+            ASSERT_EQ(kSuccess, createVeinTemplate(frame.pixels.data(), frame.height, frame.width, tmpl.data()));
+            t.push_back(std::move(tmpl));
+        }
+    }
+    double genuine = 0.0, impostor = 0.0;
+    int genuineCount = 0, impostorCount = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_EQ(1000.0f, scoreOf(t[i], t[i])) << i;
+        for (std::size_t j = i + 1; j < t.size(); ++j) {
+            const float s = scoreOf(t[i], t[j]);
+            EXPECT_EQ(s, scoreOf(t[j], t[i])) << i << " " << j;
+            if (i / 6 == j / 6) {
+                genuine += s;
+                ++genuineCount;
+            } else {
+                impostor += s;
+                ++impostorCount;
+            }
+        }
+    }
+    EXPECT_GT(genuine / genuineCount, impostor / impostorCount + 200.0);
 }
 
 }  // namespace
