@@ -6,7 +6,11 @@
 #include <new>
 
 #include "platform/brivane/brivane_api.h"
+#include "vein_sdk/brivane_scanner_calls.h"
+#include "vein_sdk/capture.h"
 #include "vein_sdk/result_codes.h"
+#include "vein_sdk/tarsendo_runtime.h"
+#include "vein_sdk/template_from_image.h"
 #include "vein_sdk/vein_matcher.h"
 #include "vein_sdk/vein_template.h"
 
@@ -23,6 +27,11 @@ std::int32_t guarded(Body body) noexcept {
     }
 }
 
+std::int32_t createTemplateWithDescriptor(const std::uint8_t* image, std::int32_t height, std::int32_t width,
+                                          void* tmpl) {
+    return solmirra::createVeinTemplateWithDescriptor(image, height, width, tmpl, solmirra::computeVeinDescriptor);
+}
+
 }  // namespace
 
 extern "C" {
@@ -30,13 +39,15 @@ extern "C" {
 // Ordinal 100, exported without a name.
 std::int32_t WINAPI SolmirraCreateTemplateFromImage(const std::uint8_t* image, std::int32_t height,
                                                     std::int32_t width, void* tmpl) {
-    (void)image, (void)height, (void)width, (void)tmpl;
-    return solmirra::kNotImplemented;
+    return guarded([&] { return solmirra::createVeinTemplate(image, height, width, tmpl); });
 }
 
 std::int32_t WINAPI SolmirraCreateTemplateFromDevice(BrivaneDeviceHandle handle, void* tmpl) {
-    (void)handle, (void)tmpl;
-    return solmirra::kNotImplemented;
+    return guarded([&] {
+        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(),
+                                             handle, tmpl, solmirra::createVeinTemplate,
+                                             solmirra::CaptureDescriptor::none);
+    });
 }
 
 std::int32_t WINAPI SolmirraMatchTemplates(const void* a, const void* b, float* score) {
@@ -51,8 +62,10 @@ std::int32_t WINAPI SolmirraFastMatch(const void* a, const void* b, const float*
 // Ordinal 104, exported without a name.
 std::int32_t WINAPI SolmirraCreateTemplateFromImageEx(const std::uint8_t* image, std::int32_t height,
                                                       std::int32_t width, void* tmpl) {
-    (void)image, (void)height, (void)width, (void)tmpl;
-    return solmirra::kNotImplemented;
+    return guarded([&] {
+        return solmirra::createVeinTemplateWithDescriptor(image, height, width, tmpl,
+                                                          solmirra::computeVeinDescriptor);
+    });
 }
 
 std::int32_t WINAPI SolmirraMatchTemplatesEx(const void* a, const void* b, float* score) {
@@ -63,8 +76,11 @@ std::int32_t WINAPI SolmirraMatchTemplatesEx(const void* a, const void* b, float
 void WINAPI SolmirraReserved(void) {}
 
 std::int32_t WINAPI SolmirraCreateTemplateFromDeviceEx(BrivaneDeviceHandle handle, void* tmpl) {
-    (void)handle, (void)tmpl;
-    return solmirra::kNotImplemented;
+    return guarded([&] {
+        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(),
+                                             handle, tmpl, createTemplateWithDescriptor,
+                                             solmirra::CaptureDescriptor::fromRuntime);
+    });
 }
 
 std::int32_t WINAPI SolmirraGetMaxTempalteSize(void) { return solmirra::getMaxTemplateSize(); }
