@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 
 #include "support/pgm_image.h"
@@ -14,6 +17,26 @@
 
 namespace solmirra {
 namespace {
+
+// While alive, fresh heap blocks come filled with `fill` (glibc's perturbation, with large
+// blocks kept on the heap too); elsewhere it changes nothing.
+class FreshMemoryFill {
+public:
+    explicit FreshMemoryFill(std::uint8_t fill) {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_PERTURB, fill ^ 0xFF);
+#else
+        (void)fill;
+#endif
+    }
+    ~FreshMemoryFill() {
+#if defined(__GLIBC__)
+        mallopt(M_PERTURB, 0);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
+    }
+};
 
 using fixtures::at;
 using fixtures::Image;
@@ -101,17 +124,20 @@ TEST_P(EachPipeline, EveryFailedAllocationGivesEightAndLeaksNothing) {
 }
 
 TEST_P(EachPipeline, SameImageGivesTheSameHalfImageWhateverTheHeapHeld) {
-    const Image img = fixtures::syntheticFinger(true);
-    Image first(100 * 200), again(100 * 200);
+    // A finger over the whole width: the mask reaches column 9, within the morphology's
+    // reach of the 5 x 5 median's unwritten first columns.
+    const Image img = fixtures::syntheticFinger(true, 0, 200);
+    Image zeroFilled(100 * 200), patterned(100 * 200);
     int hw = 0, hh = 0;
-    ASSERT_EQ(GetParam().run(img.data(), first.data(), 200, 400, &hw, &hh), kSuccess);
-    // Leave recognisable garbage where the next working memory is likely to come from.
-    void* dirty = veinAlloc(3 * 200 * 400);
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xA5, 3 * 200 * 400);
-    veinFree(dirty);
-    ASSERT_EQ(GetParam().run(img.data(), again.data(), 200, 400, &hw, &hh), kSuccess);
-    EXPECT_EQ(first, again);
+    {
+        FreshMemoryFill fill(0x00);
+        ASSERT_EQ(GetParam().run(img.data(), zeroFilled.data(), 200, 400, &hw, &hh), kSuccess);
+    }
+    {
+        FreshMemoryFill fill(0xFF);
+        ASSERT_EQ(GetParam().run(img.data(), patterned.data(), 200, 400, &hw, &hh), kSuccess);
+    }
+    EXPECT_EQ(zeroFilled, patterned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipelines, EachPipeline, ::testing::ValuesIn(kPipelines),

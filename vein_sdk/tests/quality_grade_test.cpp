@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
@@ -53,6 +57,35 @@ TEST(GradeImageQuality, VeinedFingerGradesOneAndAFlatOneFive) {
         ASSERT_EQ(gradeImageQuality(img.data(), 400, 200, &grade), kSuccess);
         EXPECT_EQ(grade, c.grade) << (c.veins ? "veined" : "flat");
     }
+}
+
+TEST(GradeImageQuality, SameImageGetsTheSameGradeWhateverTheHeapHeld) {
+    // Fresh heap blocks filled with 0 and then with 255 (glibc; elsewhere the heap is as it is).
+    // Samples no filter writes must not reach the grade.
+    std::vector<int> grades;
+    for (int fill : {0x00, 0xFF}) {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_PERTURB, fill ^ 0xFF);
+#else
+        (void)fill;
+#endif
+        // Fingers over the whole width, so that the mask reaches within the morphology's reach
+        // of the 5 x 5 median's unwritten first columns.
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            Image img = fixtures::syntheticFinger(true, 0, 200);
+            const Image noise = fixtures::randomImage(200, 400, seed);
+            for (std::size_t i = 0; i < img.size(); ++i) img[i] = static_cast<std::uint8_t>(img[i] - noise[i] % 50);
+            int grade = 0;
+            EXPECT_EQ(gradeImageQuality(img.data(), 400, 200, &grade), kSuccess);
+            grades.push_back(grade);
+        }
+#if defined(__GLIBC__)
+        mallopt(M_PERTURB, 0);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
+    }
+    EXPECT_EQ(std::vector<int>(grades.begin(), grades.begin() + 3), std::vector<int>(grades.begin() + 3, grades.end()));
 }
 
 TEST(GradeImageQuality, TakesHeightBeforeWidth) {
