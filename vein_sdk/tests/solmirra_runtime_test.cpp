@@ -207,7 +207,30 @@ TEST_F(RuntimeBinding, ConcurrentRequestsNeverOverlapInsideThePrediction) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1);
 }
 
-// The check above is only as good as the stand-in's detector: called unguarded from two
+// At process exit the runtime may be detached before the library's static objects go: the
+// library must then neither delete the instance nor free the runtime.
+TEST_F(RuntimeBinding, ProcessExitLeavesTheRuntimeAlone) {
+    LibraryCopy copy(L"process_exit", Runtime::full);
+    std::wstring commandLine = L"\"" + programDirectory() + L"solmirra_exit_probe.exe\" \"" +
+                               copy.directory.substr(0, copy.directory.size() - 1) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process))
+        << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(exitCode, 0u);
+    const auto lines = copy.logLines();
+    EXPECT_THAT(lines, Contains("predict 400x200 0"));
+    EXPECT_THAT(lines, Not(Contains("delete")));
+}
+
+// The concurrency check is only as good as the stand-in's detector: called unguarded from two
 // threads, it must report the overlap.
 TEST_F(RuntimeBinding, StandInReportsOverlappingPredictions) {
     LibraryCopy copy(L"overlap_detector", Runtime::full);
