@@ -1,6 +1,8 @@
 // vein_eval FOLDER: accuracy and speed of the vein template step and matcher on a folder of
 // captures named F_NN.pgm (F names the finger). Templates are built as ordinal 100 builds them
 // into zero-filled buffers; every pair is matched as ordinal 102 matches it.
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(files.begin(), files.end());
+    // One core, as the shipped library runs inside the caller's thread.
+    cv::setNumThreads(0);
 
     std::vector<Capture> captures;
     double buildSeconds = 0.0;
