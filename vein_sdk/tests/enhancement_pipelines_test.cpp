@@ -188,8 +188,10 @@ TEST(EnhanceVeinImageEdgeGuided, TakesItsMaskFromTheEdgeMap) {
     EXPECT_EQ(lastInside(pulled, 100, 100), 71);
 }
 
-TEST(EnhanceVeinImageEdgeGuided, ClearsTheOuterColumnsOfTheMask) {
-    // An edge map that finds no edge at all: the widest mask the edge rule can give.
+TEST(EnhanceVeinImageEdgeGuided, LeavesTheOuterColumnsOutside) {
+    // An edge map that finds no edge at all: the widest mask the edge rule can give. Its
+    // border (9 and 10 columns, then the morphology and the shift) already lies beyond the
+    // 8 and 9 outer columns the pipeline clears, so the half image's outer 4 and 5 are 0.
     const Image img(200 * 400, 150);
     Image half(100 * 200);
     int hw = 0, hh = 0;
