@@ -175,6 +175,31 @@ TEST_F(RuntimeBinding, PredictionErrorWritesNoDescriptorAndKeepsTheRuntime) {
     EXPECT_THAT(lines, Contains("predict 400x200 2"));
 }
 
+TEST_F(RuntimeBinding, RuntimeDescriptorsDecideTheMatchPrefilter) {
+    LibraryCopy copy(L"prefilter", Runtime::full);
+    ASSERT_NE(copy.load(), nullptr);
+    // The same finger 40 grey levels brighter: the stand-in's cell means move by 0.4 each, a
+    // squared distance of about 10, beyond the prefilter's 8.
+    std::vector<std::uint8_t> brighter(finger);
+    for (auto& v : brighter) v = static_cast<std::uint8_t>(std::min(255, v + 40));
+    Template a{}, again{}, bright{};
+    ASSERT_EQ(createWithDescriptor(copy, finger, a), 0);
+    ASSERT_EQ(createWithDescriptor(copy, finger, again), 0);
+    ASSERT_EQ(createWithDescriptor(copy, brighter, bright), 0);
+
+    using MatchFn = std::int32_t(WINAPI*)(const void*, const void*, float*);
+    auto match = support::bindOrdinal<MatchFn>(copy.module, 102);
+    auto matchEx = support::bindOrdinal<MatchFn>(copy.module, 105);
+    float plain = -1, nearby = -1, distant = -1;
+    ASSERT_EQ(match(a.data(), again.data(), &plain), 0);
+    ASSERT_EQ(matchEx(a.data(), again.data(), &nearby), 0);
+    EXPECT_EQ(nearby, plain) << "close descriptors: the full match";
+    ASSERT_EQ(matchEx(a.data(), bright.data(), &distant), 0);
+    EXPECT_EQ(distant, 0.0f) << "far descriptors: no match";
+    ASSERT_EQ(match(a.data(), bright.data(), &plain), 0);
+    EXPECT_GT(plain, 0.0f) << "the templates alone would have matched";
+}
+
 TEST_F(RuntimeBinding, LibraryInADirectoryWithANonAsciiName) {
     LibraryCopy copy(L"v\u00e8ine_\u6307\u9759\u8109", Runtime::full);
     ASSERT_NE(copy.load(), nullptr) << GetLastError();
