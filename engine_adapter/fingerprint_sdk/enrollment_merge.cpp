@@ -108,19 +108,21 @@ SdkResult AddEnrollmentView(MatcherContext* context, const TemplateDescriptor* i
     const std::uint32_t maxViews = context->maxViews;
     if (output) {
         if (!output->data || output->size < TemplateBytes(maxViews)) return kSdkBadArgument;
-        SetTemplateKind(output->data, kTemplateKindEnrollment);
-        std::memset(TemplateView(output->data, 0), 0, kViewRecordBytes * maxViews);
-        context->enrollmentViewCount = 0;
-        context->enrollmentOutput = output;
-        context->enrollmentMaxViews = maxViews;
     } else if (!context->enrollmentOutput || context->enrollmentMaxViews != maxViews ||
                context->enrollmentViewCount >= maxViews) {
         return kSdkBadArgument;
     }
 
-    std::memcpy(context->enrollmentViews + kViewRecordBytes * context->enrollmentViewCount, view,
-                kViewRecordBytes);
-    ++context->enrollmentViewCount;
+    // Taken before the output is cleared: the view may lie in the output's own buffer.
+    const std::uint32_t slot = output ? 0 : context->enrollmentViewCount;
+    std::memcpy(context->enrollmentViews + kViewRecordBytes * slot, view, kViewRecordBytes);
+    if (output) {
+        SetTemplateKind(output->data, kTemplateKindEnrollment);
+        std::memset(TemplateView(output->data, 0), 0, kViewRecordBytes * maxViews);
+        context->enrollmentOutput = output;
+        context->enrollmentMaxViews = maxViews;
+    }
+    context->enrollmentViewCount = slot + 1;
     if (context->enrollmentViewCount < maxViews) {
         *more = 1;
         return kSdkOk;
