@@ -847,11 +847,27 @@ std::vector<std::uint8_t> TangledRidges(int w, int h, Random& random) {
     return f;
 }
 
+// The template ExtractView makes of a 320 x 480 print in mode 2.
+std::vector<std::uint8_t> PrintTemplate(MatcherContext& context) {
+    EXPECT_EQ(SetSdkParameter(&context, 14, 2), kSdkOk);
+    SetFrameSize(context, {320, 480});
+    const auto pixels = test::SyntheticPrint(320, 480, 160, 240);
+    std::vector<std::uint8_t> t(TemplateBytes(1), 0);
+    TemplateDescriptor d{static_cast<std::uint32_t>(t.size()), t.data()};
+    EXPECT_EQ(ExtractView(&context, pixels.data(), pixels.size(), &d), kSdkOk);
+    return t;
+}
+
 TEST(HostileInput, ExtractionOfTangledRidgesGivesAViewOrNoView) {
     auto context = test::NewContext();
     Random random(0x5EED0009);
     const View reference = test::PrintLikeView(9, 30);
+    // Whatever a hostile frame leaves in the work area, a print extracts as it did first.
+    const std::vector<std::uint8_t> print = PrintTemplate(*context);
     for (int i = 0; i < 48; ++i) {
+        if (i % 4 == 3) {
+            ASSERT_EQ(PrintTemplate(*context), print) << "after case " << i - 1;
+        }
         const std::uint32_t mode = kModes[i % 2];
         ASSERT_EQ(SetSdkParameter(context.get(), 14, mode), kSdkOk);
         const FrameSize size = random.Pick(kFrameSizes);
