@@ -24,7 +24,7 @@ inline constexpr std::uint8_t kTemplateKindPair = 4;        // view 0 profile 3,
 // ViewRecord layout.
 inline constexpr std::size_t kViewRecordBytes = 666;
 inline constexpr std::size_t kViewProfileOffset = 0;       // u16
-inline constexpr std::size_t kViewQualityOffset = 2;       // high nibble NFIQ class, low nibble enrollment quality
+inline constexpr std::size_t kViewQualityOffset = 2;       // high nibble quality class, low nibble enrollment quality
 inline constexpr std::size_t kViewGridWidthOffset = 3;
 inline constexpr std::size_t kViewGridHeightOffset = 4;
 inline constexpr std::size_t kViewMinutiaCountOffset = 5;

@@ -26,7 +26,7 @@ struct Enrollment {
     Enrollment(int n, std::size_t outputBytes = TemplateBytes(10)) : output(outputBytes, 0xEE) {
         for (int i = 0; i < n; ++i) {
             View v = MarkedView(i);
-            v[kViewQualityOffset] = 0x40;  // NFIQ class 4
+            v[kViewQualityOffset] = 0x40;  // quality class 4
             inputs.push_back(test::MakeTemplate({v}, kTemplateKindSingle));
         }
         for (auto& t : inputs) descriptors.push_back(test::DescriptorOf(t));
