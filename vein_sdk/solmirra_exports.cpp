@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <new>
 
 #include "platform/brivane/brivane_api.h"
 #include "vein_sdk/brivane_scanner_calls.h"
@@ -20,9 +19,8 @@ template <typename Body>
 std::int32_t guarded(Body body) noexcept {
     try {
         return body();
-    } catch (const std::bad_alloc&) {
-        return solmirra::kNotEnoughMemory;
     } catch (...) {
+        // Only allocation can throw in the library (OpenCV's exceptions are caught below us).
         return solmirra::kNotEnoughMemory;
     }
 }
@@ -62,10 +60,7 @@ std::int32_t WINAPI SolmirraFastMatch(const void* a, const void* b, const float*
 // Ordinal 104, exported without a name.
 std::int32_t WINAPI SolmirraCreateTemplateFromImageEx(const std::uint8_t* image, std::int32_t height,
                                                       std::int32_t width, void* tmpl) {
-    return guarded([&] {
-        return solmirra::createVeinTemplateWithDescriptor(image, height, width, tmpl,
-                                                          solmirra::computeVeinDescriptor);
-    });
+    return guarded([&] { return createTemplateWithDescriptor(image, height, width, tmpl); });
 }
 
 std::int32_t WINAPI SolmirraMatchTemplatesEx(const void* a, const void* b, float* score) {
