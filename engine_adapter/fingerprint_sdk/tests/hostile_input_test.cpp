@@ -69,6 +69,17 @@ private:
     std::size_t offered_;
 };
 
+// A small output record of the caller's with canary bytes behind it.
+template <typename T>
+struct WithCanary {
+    T value{};
+    std::uint8_t canary[kCanaryBytes];
+    WithCanary() { std::memset(canary, kCanary, sizeof canary); }
+    bool CanaryIntact() const {
+        return std::all_of(canary, canary + kCanaryBytes, [](std::uint8_t b) { return b == kCanary; });
+    }
+};
+
 // An input buffer of exactly the bytes a caller offers: the sanitizer sees any read beyond.
 struct Exact {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -296,11 +307,22 @@ std::vector<std::uint8_t> MutatedTemplate(Random& random, std::uint32_t& offered
     return t;
 }
 
+// Loads ten views, so that every byte of the candidate area is one a test may compare.
+void FillCandidateArea(MatcherContext& context) {
+    std::vector<View> views;
+    for (unsigned k = 0; k < kContextViews; ++k) views.push_back(test::PrintLikeView(k + 40, 20));
+    auto t = test::MakeTemplate(views);
+    TemplateDescriptor d = test::DescriptorOf(t);
+    ASSERT_EQ(SetSdkParameter(&context, 10, kContextViews), kSdkOk);
+    ASSERT_EQ(LoadCandidateTemplate(&context, &d), kSdkOk);
+}
+
 TEST(HostileInput, LoadCandidateTemplateOnMalformedTemplates) {
     auto context = test::NewContext();
     Random random(0x5EED0003);
     const View probe = test::PrintLikeView(11, 30);
     const std::size_t area = kContextViews * kViewRecordBytes;
+    FillCandidateArea(*context);
     for (int i = 0; i < 1500; ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         std::uint32_t offered = 0;
@@ -510,6 +532,10 @@ TEST(HostileInput, IdentificationOnRandomListsStaysInItsResultList) {
         SCOPED_TRACE("case " + std::to_string(i));
         const bool pair = random.OneIn(3);
         LoadProbe(context.get(), pair);
+        // The parameters that steer scoring, anywhere in their ranges.
+        ASSERT_EQ(SetSdkParameter(context.get(), 16, random.Below(2)), kSdkOk);
+        ASSERT_EQ(SetSdkParameter(context.get(), 18, random.Below(5)), kSdkOk);
+        ASSERT_EQ(SetSdkParameter(context.get(), 13, random.OneIn(2) ? 0 : random.Below(1001)), kSdkOk);
         Members m;
         const int members = 1 + random.Below(5);
         for (int j = 0; j < members; ++j) {
@@ -531,9 +557,13 @@ TEST(HostileInput, IdentificationOnRandomListsStaysInItsResultList) {
         const std::uint32_t countBefore = results.count;
         const std::uint32_t byFar = random.OneIn(4) ? 1 : 0;
 
-        const SdkResult r = IdentifyAgainstCandidates(context.get(), &m.list, &results.count, &results.list, byFar);
+        WithCanary<std::uint32_t> count;
+        count.value = results.count;
+        const SdkResult r = IdentifyAgainstCandidates(context.get(), &m.list, &count.value, &results.list, byFar);
+        results.count = count.value;
         ASSERT_TRUE(r == kSdkOk || r == kSdkBadArgument) << r;
         ASSERT_TRUE(results.CanaryIntact());
+        ASSERT_TRUE(count.CanaryIntact());
         ASSERT_EQ(context->busyCount, 0);
         if (r != kSdkOk) {
             ASSERT_EQ(results.count, countBefore);
@@ -544,6 +574,7 @@ TEST(HostileInput, IdentificationOnRandomListsStaysInItsResultList) {
         for (std::uint32_t k = 0; k < results.count; ++k) {
             if (byFar) continue;
             ASSERT_TRUE(InRange(results.entries[k].value)) << results.entries[k].value;
+            ASSERT_GE(static_cast<std::uint32_t>(results.entries[k].value), context->scoreThreshold);
             if (k > 0) { ASSERT_GE(results.entries[k - 1].value, results.entries[k].value); }
         }
     }
@@ -678,12 +709,18 @@ TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
             outD = descriptors.back().get();
         }
         const std::uint32_t maxViews = context->maxViews;
-        EnrollmentExtra extra{random.OneIn(2) ? kEnrollmentQualityTag : 1u, 0xDEAD};
-        std::uint32_t more = 0xEE;
+        WithCanary<EnrollmentExtra> extra;
+        extra.value = {random.OneIn(2) ? kEnrollmentQualityTag : 1u, 0xDEAD};
+        WithCanary<std::uint32_t> moreFlag;
+        moreFlag.value = 0xEE;
+        const std::uint32_t& more = moreFlag.value;
 
-        const SdkResult r = AddEnrollmentView(context.get(), &inD, outD, &more, random.OneIn(2) ? &extra : nullptr);
+        const SdkResult r = AddEnrollmentView(context.get(), &inD, outD, &moreFlag.value,
+                                              random.OneIn(2) ? &extra.value : nullptr);
         ASSERT_TRUE(r == kSdkOk || r == kSdkBadArgument || r == kSdkWrongKind || r == kSdkViewsDisagree ||
                     r == kSdkNoView) << r;
+        ASSERT_TRUE(extra.CanaryIntact());
+        ASSERT_TRUE(moreFlag.CanaryIntact());
         for (const auto& o : outputs) ASSERT_TRUE(o->CanaryIntact());
         // A count left by an enrollment that parameter 10 cut short stays until the next output.
         ASSERT_LE(context->enrollmentViewCount, kContextViews);
@@ -881,6 +918,7 @@ TEST(HostileInput, ExtractionOfTangledRidgesGivesAViewOrNoView) {
 
 TEST(HostileInput, ExtractionRefusesShortFramesAndShortTemplatesBeforeWriting) {
     auto context = test::NewContext();
+    FillCandidateArea(*context);
     Random random(0x5EED0007);
     for (const FrameSize& size : {FrameSize{288, 400}, FrameSize{320, 480}}) {
         ASSERT_EQ(SetSdkParameter(context.get(), 1, static_cast<std::uint64_t>(size.width)), kSdkOk);
