@@ -8,6 +8,7 @@
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/minutiae_detection.h"
 #include "engine_adapter/fingerprint_sdk/minutiae_filtering.h"
+#include "engine_adapter/fingerprint_sdk/minutiae_observer.h"
 #include "engine_adapter/fingerprint_sdk/orientation_field.h"
 #include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/thinning.h"
@@ -64,7 +65,8 @@ CropOrigin ChooseCropOrigin(const std::uint8_t* frame, int width, int height) {
 }
 
 void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
-                    const MatcherContext& context, const ExtractionTuning& tuning) {
+                    const MatcherContext& context, const ExtractionTuning& tuning,
+                    MinutiaeObserver* observer) {
     std::uint8_t* image = area.image[0];
     ThinImage(image, area.image[3]);
 
@@ -74,11 +76,15 @@ void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
     std::int32_t* paths = AsInt32(area.image[2]);
     TraceEndingPaths(image, candidates, paths);
     RestoreLongPaths(image, candidates, paths);
+    if (observer) observer->OnSkeleton(image);
 
     MinutiaList& list = *AsMinutiaList(area.image[2]);
     CollectMinutiae(image, candidates, list, tuning);
+    if (observer) observer->OnMinutiae(MinutiaeStep::kCollected, list);
     RemoveFacingPairs(list, tuning);
+    if (observer) observer->OnMinutiae(MinutiaeStep::kFacingPairsRemoved, list);
     RemoveCrowdedMinutiae(list, tuning);
+    if (observer) observer->OnMinutiae(MinutiaeStep::kCrowdingRemoved, list);
     ExportMinutiae(record, list, tuning);
     AdjustQuality(record, context);
     EncodeViewRecord(record, view);

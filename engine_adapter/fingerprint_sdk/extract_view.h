@@ -15,6 +15,7 @@ namespace fpsdk {
 
 struct MatcherContext;
 struct ExtractionTuning;
+class MinutiaeObserver;
 
 // Views below this quality (orientation quality, then final quality) are refused.
 inline constexpr std::uint32_t kMinimumViewQuality = 15;
@@ -49,10 +50,12 @@ int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std:
                       std::uint8_t* view, QualityClassFunction qualityClass = ComputeQualityClass);
 
 // From the binary ridge image in work image 0: thinning, minutiae, filtering, quality and the
-// encoding into the view.
+// encoding into the view. An observer, when given, is shown the skeleton and the minutia list
+// between the steps; it changes nothing in the results.
 void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
                     const MatcherContext& context);  // process-wide tuning
 void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
-                    const MatcherContext& context, const ExtractionTuning& tuning);
+                    const MatcherContext& context, const ExtractionTuning& tuning,
+                    MinutiaeObserver* observer = nullptr);
 
 }  // namespace fpsdk

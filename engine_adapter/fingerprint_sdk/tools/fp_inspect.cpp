@@ -16,6 +16,7 @@
 
 #include "engine_adapter/fingerprint_sdk/binarize.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
+#include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/orientation_field.h"
 #include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
@@ -128,8 +129,14 @@ int main(int argc, char** argv) {
                kCropWidth * 2, kCropHeight * 2) && ok;
     ok = Write(prefix + "_binary.pgm", CropOf(area->image[0]), kCropWidth, kCropHeight) && ok;
 
-    // Skeleton and minutiae (default minimum minutiae count 4).
-    const tools::MinutiaeStages stages = tools::RunMinutiaeStages(*area, record, tuning, 4);
+    // Skeleton and minutiae, with a new context's parameters (minimum minutiae count 4).
+    MatcherContext* context = nullptr;
+    if (CreateMatcherContext(&context) != kSdkOk) {
+        std::fprintf(stderr, "fp_inspect: cannot create a context\n");
+        return 1;
+    }
+    const tools::MinutiaeStages stages = tools::RunMinutiaeStages(*area, record, *context, tuning);
+    FreeMatcherContext(context);
     std::printf("minutiae: %d collected, %d after facing pairs, %d after crowding, %d exported; final quality %d\n",
                 stages.listed, stages.afterFacingPairs, stages.afterCrowding, record.minutiaCount, record.quality);
     ok = Write(prefix + "_skeleton.pgm", CropOf(stages.skeleton.data()), kCropWidth, kCropHeight) && ok;

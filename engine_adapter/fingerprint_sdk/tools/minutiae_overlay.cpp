@@ -4,36 +4,41 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine_adapter/fingerprint_sdk/minutiae_detection.h"
-#include "engine_adapter/fingerprint_sdk/minutiae_filtering.h"
-#include "engine_adapter/fingerprint_sdk/thinning.h"
-#include "engine_adapter/fingerprint_sdk/view_encoding.h"
+#include "engine_adapter/fingerprint_sdk/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/minutiae_observer.h"
 
 namespace fpsdk::tools {
 
-MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
-                                 const ExtractionTuning& tuning, std::uint32_t minimumMinutiae) {
-    MinutiaeStages out;
-    std::uint8_t* image = area.image[0];
-    ThinImage(image, area.image[3]);
-    CandidateLists& candidates = *AsCandidateLists(area.image[1]);
-    FindCandidates(image, candidates);
-    ClearBifurcationCandidates(image, candidates);
-    std::int32_t* paths = AsInt32(area.image[2]);
-    TraceEndingPaths(image, candidates, paths);
-    RestoreLongPaths(image, candidates, paths);
-    out.skeleton.assign(image, image + kWorkImageSize);
+namespace {
 
-    MinutiaList& list = *AsMinutiaList(area.image[2]);
-    CollectMinutiae(image, candidates, list, tuning);
-    out.listed = list.count;
-    RemoveFacingPairs(list, tuning);
-    out.afterFacingPairs = list.count;
-    RemoveCrowdedMinutiae(list, tuning);
-    out.afterCrowding = list.count;
-    ExportMinutiae(record, list, tuning);
-    AdjustQuality(record, minimumMinutiae);
-    EncodeViewRecord(record, out.view);
+// Copies into the stages record; the skeleton's storage is made before the extraction runs.
+class StageRecorder final : public MinutiaeObserver {
+public:
+    explicit StageRecorder(MinutiaeStages& stages) : stages_(stages) {}
+
+    void OnSkeleton(const std::uint8_t* image) override {
+        std::memcpy(stages_.skeleton.data(), image, stages_.skeleton.size());
+    }
+    void OnMinutiae(MinutiaeStep step, const MinutiaList& list) override {
+        switch (step) {
+            case MinutiaeStep::kCollected: stages_.listed = list.count; break;
+            case MinutiaeStep::kFacingPairsRemoved: stages_.afterFacingPairs = list.count; break;
+            case MinutiaeStep::kCrowdingRemoved: stages_.afterCrowding = list.count; break;
+        }
+    }
+
+private:
+    MinutiaeStages& stages_;
+};
+
+}  // namespace
+
+MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
+                                 const MatcherContext& context, const ExtractionTuning& tuning) {
+    MinutiaeStages out;
+    out.skeleton.assign(kWorkImageSize, 0);
+    StageRecorder recorder(out);
+    DetectMinutiae(area, record, out.view, context, tuning, &recorder);
     return out;
 }
 

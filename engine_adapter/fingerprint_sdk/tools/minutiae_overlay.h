@@ -11,6 +11,7 @@
 
 namespace fpsdk {
 struct ExtractionTuning;
+struct MatcherContext;
 }
 
 namespace fpsdk::tools {
@@ -23,10 +24,10 @@ struct MinutiaeStages {
     std::uint8_t view[666] = {};
 };
 
-// Runs the steps of DetectMinutiae on the binary ridge image in work image 0, keeping the
-// skeleton and the counts between steps. `record` ends as DetectMinutiae leaves it.
+// Runs DetectMinutiae on the binary ridge image in work image 0, keeping the skeleton and
+// the counts it shows between its steps. `record` ends as DetectMinutiae leaves it.
 MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
-                                 const ExtractionTuning& tuning, std::uint32_t minimumMinutiae);
+                                 const MatcherContext& context, const ExtractionTuning& tuning);
 
 // Colour picture (binary PPM, twice the crop size): the frame's crop at (originX, originY)
 // in grey, the skeleton in green, each exported minutia as a red square with a yellow line
