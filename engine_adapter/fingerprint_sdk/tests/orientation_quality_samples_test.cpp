@@ -55,7 +55,9 @@ TEST(OrientationQualitySamples, EveryDb1ImagePassesTheOrientationQualityTest) {
     }
     // Every build computes the same bytes: the coarse images, feature records and ridge images
     // of all 80 captures, as the host build first computed them.
-    if (paths.size() == 80) EXPECT_EQ(digest, kDb1StageDigest);
+    if (paths.size() == 80) {
+        EXPECT_EQ(digest, kDb1StageDigest);
+    }
 }
 
 }  // namespace
