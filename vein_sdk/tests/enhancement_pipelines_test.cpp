@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <string>
 
 #include "support/pgm_image.h"
@@ -17,26 +14,6 @@
 
 namespace solmirra {
 namespace {
-
-// While alive, fresh heap blocks come filled with `fill` (glibc's perturbation, with large
-// blocks kept on the heap too); elsewhere it changes nothing.
-class FreshMemoryFill {
-public:
-    explicit FreshMemoryFill(std::uint8_t fill) {
-#if defined(__GLIBC__)
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_PERTURB, fill ^ 0xFF);
-#else
-        (void)fill;
-#endif
-    }
-    ~FreshMemoryFill() {
-#if defined(__GLIBC__)
-        mallopt(M_PERTURB, 0);
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-#endif
-    }
-};
 
 using fixtures::at;
 using fixtures::Image;
@@ -130,11 +107,11 @@ TEST_P(EachPipeline, SameImageGivesTheSameHalfImageWhateverTheHeapHeld) {
     Image zeroFilled(100 * 200), patterned(100 * 200);
     int hw = 0, hh = 0;
     {
-        FreshMemoryFill fill(0x00);
+        fixtures::FreshMemoryFill fill(0x00);
         ASSERT_EQ(GetParam().run(img.data(), zeroFilled.data(), 200, 400, &hw, &hh), kSuccess);
     }
     {
-        FreshMemoryFill fill(0xFF);
+        fixtures::FreshMemoryFill fill(0xFF);
         ASSERT_EQ(GetParam().run(img.data(), patterned.data(), 200, 400, &hw, &hh), kSuccess);
     }
     EXPECT_EQ(zeroFilled, patterned);

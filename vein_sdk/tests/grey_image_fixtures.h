@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <random>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace solmirra::fixtures {
 
@@ -45,5 +48,25 @@ inline Image syntheticFinger(bool veins, int left = 50, int right = 150) {
         }
     return img;
 }
+
+// While alive, fresh heap blocks come filled with `fill` (glibc's perturbation, with large
+// blocks kept on the heap too); elsewhere it changes nothing.
+class FreshMemoryFill {
+public:
+    explicit FreshMemoryFill(std::uint8_t fill) {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_PERTURB, fill ^ 0xFF);
+#else
+        (void)fill;
+#endif
+    }
+    ~FreshMemoryFill() {
+#if defined(__GLIBC__)
+        mallopt(M_PERTURB, 0);
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
+    }
+};
 
 }  // namespace solmirra::fixtures

@@ -4,9 +4,6 @@
 
 #include <string>
 #include <vector>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
@@ -64,12 +61,7 @@ TEST(GradeImageQuality, SameImageGetsTheSameGradeWhateverTheHeapHeld) {
     // Samples no filter writes must not reach the grade.
     std::vector<int> grades;
     for (int fill : {0x00, 0xFF}) {
-#if defined(__GLIBC__)
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_PERTURB, fill ^ 0xFF);
-#else
-        (void)fill;
-#endif
+        const fixtures::FreshMemoryFill heapFill(static_cast<std::uint8_t>(fill));
         // Fingers over the whole width, so that the mask reaches within the morphology's reach
         // of the 5 x 5 median's unwritten first columns.
         for (std::uint32_t seed : {1u, 2u, 3u}) {
@@ -80,10 +72,6 @@ TEST(GradeImageQuality, SameImageGetsTheSameGradeWhateverTheHeapHeld) {
             EXPECT_EQ(gradeImageQuality(img.data(), 400, 200, &grade), kSuccess);
             grades.push_back(grade);
         }
-#if defined(__GLIBC__)
-        mallopt(M_PERTURB, 0);
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-#endif
     }
     EXPECT_EQ(std::vector<int>(grades.begin(), grades.begin() + 3), std::vector<int>(grades.begin() + 3, grades.end()));
 }
