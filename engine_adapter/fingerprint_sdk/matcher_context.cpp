@@ -43,10 +43,11 @@ std::once_flag g_gridCostTableOnce;
 
 SdkResult CreateMatcherContext(MatcherContext** out) {
     if (!out) return kSdkBadArgument;
-    SetActiveFarScoreTable(1);
 
     auto* block = static_cast<std::uint8_t*>(SdkAlloc(static_cast<std::uint32_t>(kContextBlockBytes)));
+    // The active table is shared: a creation that fails must leave it to the other contexts.
     if (!block) return kSdkOutOfMemory;
+    SetActiveFarScoreTable(1);
 
     std::memset(block, 0, sizeof(MatcherContext));
     auto* ctx = reinterpret_cast<MatcherContext*>(block);

@@ -25,10 +25,13 @@ TEST(CreateMatcherContext, FailedAllocationGivesTwoAndLeaksNothing) {
     const long live = testing::LiveSdkAllocations();
     MatcherContext untouched{};
     MatcherContext* ctx = &untouched;
+    SetActiveFarScoreTable(0);  // as a context in mode 1 leaves it
     testing::FailSdkAllocationAt(1);
     EXPECT_EQ(CreateMatcherContext(&ctx), kSdkOutOfMemory);
     EXPECT_EQ(ctx, &untouched);
     EXPECT_EQ(testing::LiveSdkAllocations(), live);
+    EXPECT_EQ(gActiveFarScoreTable, &kFarScoreTableSet0);
+    SetActiveFarScoreTable(1);
 }
 
 class FreshContext : public ::testing::Test {
