@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine_adapter/fingerprint_sdk/score_workspace.h"
+#include "engine_adapter/fingerprint_sdk/matching/score_workspace.h"
 #include "engine_adapter/fingerprint_sdk/sdk_result.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/score_workspace.h"
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
+#include "engine_adapter/fingerprint_sdk/matching/score_workspace.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {

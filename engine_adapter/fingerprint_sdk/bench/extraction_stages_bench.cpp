@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
+#include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
-#include "engine_adapter/fingerprint_sdk/orientation_field.h"
-#include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
 #include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "support/sample_data.h"

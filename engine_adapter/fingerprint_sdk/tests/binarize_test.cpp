@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/binarize.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/extraction/image_ops.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
-#include "engine_adapter/fingerprint_sdk/image_ops.h"
 #include "engine_adapter/fingerprint_sdk/tests/work_images.h"
 
 namespace fpsdk {

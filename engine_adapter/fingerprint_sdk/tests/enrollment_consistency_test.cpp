@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/enrollment_consistency.h"
+#include "engine_adapter/fingerprint_sdk/matching/enrollment_consistency.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine_adapter/fingerprint_sdk/enrollment_merge.h"
+#include "engine_adapter/fingerprint_sdk/matching/enrollment_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/minutiae_pairing.h"
+#include "engine_adapter/fingerprint_sdk/matching/minutiae_pairing.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
 #include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 

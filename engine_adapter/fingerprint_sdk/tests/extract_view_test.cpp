@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
 
 #include <gtest/gtest.h>
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/enrollment_merge.h"
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
-#include "engine_adapter/fingerprint_sdk/identification.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
+#include "engine_adapter/fingerprint_sdk/matching/enrollment_merge.h"
+#include "engine_adapter/fingerprint_sdk/matching/identification.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
 #include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 #include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/identification.h"
+#include "engine_adapter/fingerprint_sdk/matching/identification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "engine_adapter/fingerprint_sdk/image_ops.h"
+#include "engine_adapter/fingerprint_sdk/extraction/image_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 #include "engine_adapter/fingerprint_sdk/tests/work_images.h"
-#include "engine_adapter/fingerprint_sdk/work_area.h"
 
 namespace fpsdk {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/score_workspace.h"
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
+#include "engine_adapter/fingerprint_sdk/matching/score_workspace.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 
 namespace fpsdk {
 namespace {

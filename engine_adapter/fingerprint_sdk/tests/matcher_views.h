@@ -106,7 +106,7 @@ inline ContextPtr NewContext() {
 #include <tuple>
 
 #include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 
 namespace fpsdk::test {
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/minutiae_detection.h"
+#include "engine_adapter/fingerprint_sdk/extraction/minutiae_detection.h"
 
 #include <gtest/gtest.h>
 

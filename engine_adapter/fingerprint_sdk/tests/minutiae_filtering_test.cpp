@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/minutiae_filtering.h"
+#include "engine_adapter/fingerprint_sdk/extraction/minutiae_filtering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/minutiae_observer.h"
+#include "engine_adapter/fingerprint_sdk/extraction/minutiae_observer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/binarize.h"
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
+#include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/orientation_field.h"
-#include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
 

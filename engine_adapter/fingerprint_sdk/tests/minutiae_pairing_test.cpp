@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/minutiae_pairing.h"
+#include "engine_adapter/fingerprint_sdk/matching/minutiae_pairing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

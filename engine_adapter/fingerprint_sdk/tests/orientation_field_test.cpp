@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/orientation_field.h"
+#include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
 
 #include <gtest/gtest.h>
 

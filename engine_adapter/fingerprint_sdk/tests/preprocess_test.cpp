@@ -1,12 +1,12 @@
-#include "engine_adapter/fingerprint_sdk/preprocess.h"
+#include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/extraction/image_ops.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
-#include "engine_adapter/fingerprint_sdk/image_ops.h"
 #include "engine_adapter/fingerprint_sdk/tests/work_images.h"
 
 namespace fpsdk {

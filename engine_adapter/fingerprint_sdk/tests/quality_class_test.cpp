@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/quality_class.h"
+#include "engine_adapter/fingerprint_sdk/extraction/quality_class.h"
 
 #include <gtest/gtest.h>
 

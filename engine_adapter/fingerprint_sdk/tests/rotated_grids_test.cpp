@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/rotated_grids.h"
+#include "engine_adapter/fingerprint_sdk/matching/rotated_grids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/thinning.h"
+#include "engine_adapter/fingerprint_sdk/extraction/thinning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/view_encoding.h"
+#include "engine_adapter/fingerprint_sdk/extraction/view_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/view_matcher.h"
+#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
-#include "engine_adapter/fingerprint_sdk/minutiae_pairing.h"
-#include "engine_adapter/fingerprint_sdk/rotated_grids.h"
+#include "engine_adapter/fingerprint_sdk/matching/minutiae_pairing.h"
+#include "engine_adapter/fingerprint_sdk/matching/rotated_grids.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
 #include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 

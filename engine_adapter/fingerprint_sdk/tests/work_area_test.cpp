@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/work_area.h"
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 
 #include <gtest/gtest.h>
 

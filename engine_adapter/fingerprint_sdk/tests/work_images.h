@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/work_area.h"
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 
 namespace fpsdk::test {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
-#include "engine_adapter/fingerprint_sdk/identification.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
+#include "engine_adapter/fingerprint_sdk/matching/identification.h"
 #include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 

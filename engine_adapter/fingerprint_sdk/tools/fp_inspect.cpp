@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/binarize.h"
+#include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
+#include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/orientation_field.h"
-#include "engine_adapter/fingerprint_sdk/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
 #include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/tools/minutiae_overlay.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
-#include "engine_adapter/fingerprint_sdk/image_ops.h"
-#include "engine_adapter/fingerprint_sdk/work_area.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction/image_ops.h"
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 
 namespace fpsdk::tools {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine_adapter/fingerprint_sdk/extract_view.h"
-#include "engine_adapter/fingerprint_sdk/minutiae_observer.h"
+#include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/extraction/minutiae_observer.h"
 
 namespace fpsdk::tools {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/feature_record.h"
-#include "engine_adapter/fingerprint_sdk/work_area.h"
+#include "engine_adapter/fingerprint_sdk/extraction/feature_record.h"
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 
 namespace fpsdk {
 struct ExtractionTuning;
