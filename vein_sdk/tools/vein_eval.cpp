@@ -1,19 +1,23 @@
-// vein_eval FOLDER: accuracy and speed of the vein template step and matcher on a folder of
-// captures named F_NN.pgm (F names the finger). Templates are built as ordinal 100 builds them
-// into zero-filled buffers; every pair is matched as ordinal 102 matches it.
+// vein_eval FOLDER [--svg FILE]: accuracy and speed of the vein template step and matcher on a
+// folder of captures named F_NN.pgm (F names the finger). Templates are built as ordinal 100
+// builds them into zero-filled buffers; every pair is matched as ordinal 102 matches it. Rates as
+// support/score_stats.h defines them; the SVG (by default vein_eval_<folder>.svg) holds the score
+// histogram and the DET curve.
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "support/pgm_image.h"
+#include "support/score_plots.h"
+#include "support/score_stats.h"
 #include "vein_sdk/template_from_image.h"
 #include "vein_sdk/vein_matcher.h"
 #include "vein_sdk/vein_template.h"
@@ -29,35 +33,24 @@ struct Capture {
     Template tmpl{};
 };
 
-struct Rates {
-    double fmr;   // impostor scores above the threshold
-    double fnmr;  // genuine scores at or below it
-};
-
-// The engine accepts a match when the score is greater than its threshold.
-Rates ratesAt(double threshold, const std::vector<float>& genuine, const std::vector<float>& impostor) {
-    auto above = [threshold](float s) { return s > threshold; };
-    double accepted = static_cast<double>(std::count_if(impostor.begin(), impostor.end(), above));
-    double rejected = static_cast<double>(genuine.size()) -
-                      static_cast<double>(std::count_if(genuine.begin(), genuine.end(), above));
-    return {accepted / static_cast<double>(impostor.size()), rejected / static_cast<double>(genuine.size())};
+std::string baseName(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void printDistribution(const char* label, const std::vector<float>& scores) {
-    double sum = 0.0;
-    for (float s : scores) sum += s;
-    auto [lo, hi] = std::minmax_element(scores.begin(), scores.end());
-    std::printf("%-9s pairs %5zu  mean %7.1f  min %5.0f  max %5.0f\n", label, scores.size(),
-                sum / static_cast<double>(scores.size()), *lo, *hi);
+void printDistribution(const char* label, const support::ScoreSummary& s) {
+    std::printf("%-9s pairs %5zu  mean %7.1f  min %5.0f  max %5.0f\n", label, s.count, s.mean, s.min, s.max);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vein_eval FOLDER   (captures named F_NN.pgm, 200 x 400)\n");
+    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--svg") == 0)) {
+        std::fprintf(stderr, "usage: vein_eval FOLDER [--svg FILE]   (captures named F_NN.pgm, 200 x 400)\n");
         return 2;
     }
+    const std::string svgPath = argc == 4 ? argv[3] : "vein_eval_" + baseName(argv[1]) + ".svg";
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec)) {
@@ -127,33 +120,26 @@ int main(int argc, char** argv) {
     for (const auto& [bin, counts] : histogram)
         std::printf("%4d-%-4d  %8d  %8d\n", bin * 50, bin * 50 + 49, counts[0], counts[1]);
     std::printf("\n");
-    printDistribution("genuine", genuine);
-    printDistribution("impostor", impostor);
+    const std::vector<double> g = support::asScores(genuine), im = support::asScores(impostor);
+    const support::ScoreStats stats = support::scoreStats(g, im);
+    printDistribution("genuine", stats.genuine);
+    printDistribution("impostor", stats.impostor);
     std::printf("self-matches not scoring 1000: %d, pairs scoring differently by order: %d\n", selfMisses,
                 asymmetric);
-
-    // Thresholds: just below every score that occurs, and above the highest.
-    std::vector<double> thresholds = {-1.0};
-    for (float s : genuine) thresholds.push_back(s);
-    for (float s : impostor) thresholds.push_back(s);
-    std::sort(thresholds.begin(), thresholds.end());
-    thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
-    double eer = 1.0, bestGap = 2.0, fmr100 = 1.0, zeroFmr = 1.0;
-    for (double t : thresholds) {
-        Rates r = ratesAt(t, genuine, impostor);
-        double gap = std::abs(r.fmr - r.fnmr);
-        if (gap < bestGap) {
-            bestGap = gap;
-            eer = (r.fmr + r.fnmr) / 2.0;
-        }
-        if (r.fmr <= 0.01) fmr100 = std::min(fmr100, r.fnmr);
-        if (r.fmr == 0.0) zeroFmr = std::min(zeroFmr, r.fnmr);
-    }
-
     std::printf("\nms per template: %.2f\n", 1000.0 * buildSeconds / static_cast<double>(captures.size()));
     std::printf("matches per second (one core): %.0f\n", static_cast<double>(matches) / matchSeconds);
-    std::printf("ZeroFMR: %.2f%%\n", 100.0 * zeroFmr);
-    std::printf("EER: %.2f%%\n", 100.0 * eer);
-    std::printf("FMR100: %.2f%%\n", 100.0 * fmr100);
+    std::printf("ZeroFMR: %.2f%%\n", 100.0 * stats.rates.zeroFmr);
+    std::printf("EER: %.2f%%\n", 100.0 * stats.rates.eer);
+    std::printf("FMR100: %.2f%%\n", 100.0 * stats.rates.fmr100);
+    support::ScorePlots plots;
+    plots.title = "vein_eval " + baseName(argv[1]) + ": vein template step and matcher";
+    plots.histograms.push_back({"all pairs", g, im});
+    plots.detCurves.push_back({"all pairs", g, im});
+    if (support::writeScorePlots(svgPath, plots)) {
+        std::printf("plots: %s (score histogram, DET curve)\n", svgPath.c_str());
+    } else {
+        std::fprintf(stderr, "vein_eval: cannot write %s\n", svgPath.c_str());
+        return 1;
+    }
     return 0;
 }
