@@ -1,12 +1,15 @@
-// vein_road [FOLDER]: the vein road end to end through the shipped DLLs. The simulated scanner
-// serves the captures of FOLDER (F_NN.pgm, F naming the finger; by default the shared vein
-// captures, else images generated here), ordinals 101 and 107 capture templates from it, and
-// ordinals 102 and 105 match every pair. Prints the genuine and impostor scores.
+// vein_road [FOLDER] [--svg FILE]: the vein road end to end through the shipped DLLs. The
+// simulated scanner serves the captures of FOLDER (F_NN.pgm, F naming the finger; by default the
+// shared vein captures, else images generated here), ordinals 101 and 107 capture templates from
+// it, and ordinals 102 and 105 match every pair. Prints a summary of the genuine and impostor
+// scores per matching ordinal and writes their histograms and DET curves to FILE (by default
+// vein_road.svg in the folder above the program's). Rates as support/score_stats.h defines them.
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +18,8 @@
 #include "platform/brivane/brivane_control.h"
 #include "support/module_binding.h"
 #include "support/pgm_image.h"
+#include "support/score_plots.h"
+#include "support/score_stats.h"
 #include "vein_sdk/tests/scanner_images.h"
 
 namespace {
@@ -74,24 +79,43 @@ std::vector<Capture> folderCaptures(const std::string& folder) {
     return captures;
 }
 
-void printScores(const char* label, std::vector<float> scores) {
-    std::sort(scores.begin(), scores.end());
-    double sum = 0.0;
-    for (float s : scores) sum += s;
-    std::printf("  %s (%zu pairs, mean %.1f, min %.0f, max %.0f):", label, scores.size(),
-                scores.empty() ? 0.0 : sum / static_cast<double>(scores.size()),
-                scores.empty() ? 0.0f : scores.front(), scores.empty() ? 0.0f : scores.back());
-    for (std::size_t i = 0; i < scores.size(); ++i) std::printf("%s%.0f", i % 20 ? " " : "\n    ", scores[i]);
-    std::printf("\n");
+void printSummary(const std::vector<float>& genuine, const std::vector<float>& impostor) {
+    const support::ScoreStats st = support::scoreStats(support::asScores(genuine), support::asScores(impostor));
+    auto line = [](const char* label, const support::ScoreSummary& s) {
+        std::printf("  %-8s %4zu pairs  mean %6.1f  range %.0f..%.0f\n", label, s.count, s.mean, s.min, s.max);
+    };
+    line("genuine", st.genuine);
+    line("impostor", st.impostor);
+    const support::ErrorRates& r = st.rates;
+    if (r.defined)
+        std::printf("  EER %.2f%%  FMR100 %.2f%%  FMR1000 %.2f%%  ZeroFMR %.2f%%\n", 100 * r.eer, 100 * r.fmr100,
+                    100 * r.fmr1000, 100 * r.zeroFmr);
+    else
+        std::printf("  no error rates: %s\n", genuine.empty() ? "no genuine pairs" : "no impostor pairs");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string folder = argc > 1 ? argv[1] : std::string(KESTROVA_DATA_DIR_NATIVE) + "/vein";
+    std::string folder, svgPath;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--svg") == 0 && i + 1 < argc)
+            svgPath = argv[++i];
+        else if (folder.empty() && argv[i][0] != '-')
+            folder = argv[i];
+        else {
+            std::fprintf(stderr, "usage: vein_road [FOLDER] [--svg FILE]\n");
+            return 2;
+        }
+    }
+    const bool folderGiven = !folder.empty();
+    if (!folderGiven) folder = std::string(KESTROVA_DATA_DIR_NATIVE) + "/vein";
+    // The program sits in <build>/bin; the plots go to <build>.
+    if (svgPath.empty())
+        svgPath = (std::filesystem::path(programDirectory()).parent_path().parent_path() / "vein_road.svg").string();
     std::vector<Capture> captures = folderCaptures(folder);
     if (captures.empty()) {
-        if (argc > 1) {
+        if (folderGiven) {
             std::fprintf(stderr, "vein_road: no F_NN.pgm captures in %s\n", folder.c_str());
             return 1;
         }
@@ -167,13 +191,27 @@ int main(int argc, char** argv) {
     std::printf("vein road: %zu captures of %zu fingers from %s\n", captures.size(), fingers.size(), folder.c_str());
     std::printf("served by the simulated scanner, captured by ordinals 101 and 107 of Solmirra.dll\n\n");
     std::printf("ordinal 102 (templates of ordinal 101):\n");
-    printScores("genuine", genuine);
-    printScores("impostor", impostor);
+    printSummary(genuine, impostor);
     std::printf("\nordinal 105 (templates of ordinal 107, %d with a descriptor):\n", descriptors);
     std::printf("  these scores rest on the descriptor of the Tarsendo.dll stand-in, which does not\n"
                 "  separate fingers; a pair whose descriptors are not close scores 0\n");
-    printScores("genuine", genuineEx);
-    printScores("impostor", impostorEx);
+    printSummary(genuineEx, impostorEx);
+
+    support::ScorePlots plots;
+    plots.title = "vein road: " + std::to_string(captures.size()) + " captures of " +
+                  std::to_string(fingers.size()) + " fingers through Solmirra.dll";
+    const support::ScoreSet plain{"ordinal 102", support::asScores(genuine), support::asScores(impostor)};
+    const support::ScoreSet described{"ordinal 105 (stand-in descriptor)", support::asScores(genuineEx),
+                                      support::asScores(impostorEx)};
+    plots.histograms = {plain, described};
+    plots.detCurves = {plain, described};
+    int status = 0;
+    if (support::writeScorePlots(svgPath, plots)) {
+        std::printf("\nplots: %s (score histograms, DET curves)\n", svgPath.c_str());
+    } else {
+        std::fprintf(stderr, "vein_road: cannot write %s\n", svgPath.c_str());
+        status = 1;
+    }
     FreeLibrary(solmirra);
-    return 0;
+    return status;
 }
