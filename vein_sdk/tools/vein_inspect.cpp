@@ -1,6 +1,8 @@
 // vein_inspect IMAGE OUTDIR: writes the finger mask, the enhanced half image and the upright
 // half image of one vein capture as PGM files, so that a person can see what the pipeline does.
+// OUTDIR is created when missing.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
     const int w = frame.width, h = frame.height;
     if (w < solmirra::kMinPipelineSide || h < solmirra::kMinPipelineSide) {
         std::fprintf(stderr, "vein_inspect: %d x %d is too small for the pipeline\n", w, h);
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(argv[2], ec);
+    if (ec) {
+        std::fprintf(stderr, "vein_inspect: cannot create the folder %s: %s\n", argv[2], ec.message().c_str());
         return 1;
     }
     const std::string base = std::string(argv[2]) + "/" + stemOf(argv[1]);
