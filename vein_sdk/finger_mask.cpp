@@ -25,12 +25,15 @@ inline bool isEdge(std::uint32_t inner, std::uint32_t outer) {
 
 struct Work {
     std::uint8_t* mask = nullptr;     // M
-    std::uint8_t* scratch = nullptr;  // the second image of the final erosions and dilations
+    std::uint8_t* scratch = nullptr;  // between the final erosion and dilation
     std::uint32_t* sums = nullptr;    // one line of 11-sample sums, along a row or a column
+    bool ownsMask = false;
 
-    bool allocate(int w, int h) {
+    // M is `output` when the scans need nothing else from it, else a buffer of its own.
+    bool allocate(int w, int h, std::uint8_t* output) {
         const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        mask = static_cast<std::uint8_t*>(veinAlloc(n));
+        ownsMask = output == nullptr;
+        mask = ownsMask ? static_cast<std::uint8_t*>(veinAlloc(n)) : output;
         scratch = static_cast<std::uint8_t*>(veinAlloc(n));
         sums = static_cast<std::uint32_t*>(veinAlloc(sizeof(std::uint32_t) * static_cast<std::size_t>(std::max(w, h))));
         if (!mask || !scratch || !sums) return false;
@@ -38,7 +41,7 @@ struct Work {
         return true;
     }
     ~Work() {
-        veinFree(mask);
+        if (ownsMask) veinFree(mask);
         veinFree(scratch);
         veinFree(sums);
     }
@@ -132,15 +135,11 @@ void clearBorder(std::uint8_t* m, int w, int h, int near, int far) {
 }
 
 // Three erosions and two dilations of radius 2 remove thin spurs; the result goes to `out`.
+// Chained erosions (dilations) of radius 2 are one of radius 6 (4): clipped windows around
+// the samples of a clipped window add up to the clipped window of the summed radius.
 std::int32_t smoothMask(Work& work, std::uint8_t* out, int w, int h) {
-    std::uint8_t* a = work.mask;
-    std::uint8_t* b = work.scratch;
-    std::int32_t rc = greyErode(b, a, 2, w, h);
-    if (rc == kSuccess) rc = greyErode(a, b, 2, w, h);
-    if (rc == kSuccess) rc = greyErode(b, a, 2, w, h);
-    if (rc == kSuccess) rc = greyDilate(a, b, 2, w, h);
-    if (rc == kSuccess) rc = greyDilate(b, a, 2, w, h);
-    if (rc == kSuccess) std::memcpy(out, b, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::int32_t rc = greyErode(work.scratch, work.mask, 6, w, h);
+    if (rc == kSuccess) rc = greyDilate(out, work.scratch, 4, w, h);
     return rc;
 }
 
@@ -162,7 +161,7 @@ int centreBrightness(const std::uint8_t* image, int width, int height) {
 std::int32_t buildFingerMask(const std::uint8_t* image, std::uint8_t* mask, int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
     Work work;
-    if (!work.allocate(width, height)) return kNotEnoughMemory;
+    if (!work.allocate(width, height, mask)) return kNotEnoughMemory;
     const int w = width, h = height;
     std::uint8_t* m = work.mask;
     forEachRowSums(image, w, h, work.sums, [&](int y, const std::uint32_t* s) {
@@ -192,7 +191,7 @@ std::int32_t buildFingerMaskFromEdges(const std::uint8_t* image, std::uint8_t* e
                                       int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
     Work work;
-    if (!work.allocate(width, height)) return kNotEnoughMemory;
+    if (!work.allocate(width, height, nullptr)) return kNotEnoughMemory;
     const int w = width, h = height;
     const std::size_t ws = static_cast<std::size_t>(w);
     std::uint8_t* m = work.mask;

@@ -118,6 +118,11 @@ void runNetwork(const MedianNetwork& net, std::uint8_t (*slots)[kMedianChunk]) {
 }
 
 // --- dilation and erosion: clipped window, column pass then row pass ----------------------
+//
+// Both passes see lines padded with r neutral samples (0 for the maximum, 255 for the minimum)
+// on each side, so that the clipped window is the whole window over the padded line. Maximum
+// and minimum are exact, so any grouping of the window gives the same bytes; these groupings
+// cost a few line operations per line whatever the radius.
 
 template <bool kMax>
 inline std::uint8_t pick(std::uint8_t a, std::uint8_t b) {
@@ -125,34 +130,77 @@ inline std::uint8_t pick(std::uint8_t a, std::uint8_t b) {
 }
 
 template <bool kMax>
+void pickInto(std::uint8_t* __restrict out, const std::uint8_t* __restrict a,
+              const std::uint8_t* __restrict b, int n) {
+    for (int x = 0; x < n; ++x) out[x] = pick<kMax>(a[x], b[x]);
+}
+
+template <bool kMax>
 void combineRows(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, int n) {
     for (int x = 0; x < n; ++x) out[x] = pick<kMax>(out[x], in[x]);
 }
 
+// Window of `span` samples over a padded line of len = width + span - 1 into `out` (width
+// samples): extremes over 2, 4, 8 ... samples by doubling, then two such runs overlapping
+// inside the window cover it. `a` and `b` are len bytes of scratch.
+template <bool kMax>
+void lineWindow(std::uint8_t* out, const std::uint8_t* line, std::uint8_t* a, std::uint8_t* b,
+                int len, int span) {
+    const std::uint8_t* cur = line;  // extremes over p samples, valid at 0 .. len - p
+    int p = 1;
+    for (; 2 * p <= span; p *= 2) {
+        pickInto<kMax>(a, cur, cur + p, len - 2 * p + 1);
+        cur = a;
+        std::swap(a, b);
+    }
+    pickInto<kMax>(out, cur, cur + (span - p), len - span + 1);
+}
+
+// Columns by van Herk / Gil-Werman: the padded rows fall into blocks of span = 2r + 1; the
+// window starting at padded row t is the suffix extreme of t's block from t on and the prefix
+// extreme of the next block up to t + 2r. Rows then by lineWindow.
 template <bool kMax>
 std::int32_t windowExtreme(std::uint8_t* dst, const std::uint8_t* src, int r, int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
-    const std::size_t w = static_cast<std::size_t>(width);
-    auto* scratch = static_cast<std::uint8_t*>(veinAlloc(w * static_cast<std::size_t>(height)));
-    if (!scratch) return kNotEnoughMemory;
     if (r < 0) r = 0;
-    // Columns: maximum over rows y - r .. y + r that lie inside.
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = scratch + y * w;
-        std::memcpy(out, src + y * w, w);
-        for (int d = 1; d <= r; ++d) {
-            if (y - d >= 0) combineRows<kMax>(out, src + (y - d) * w, width);
-            if (y + d < height) combineRows<kMax>(out, src + (y + d) * w, width);
-        }
-    }
-    // Rows: maximum over columns x - r .. x + r that lie inside.
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = scratch + y * w;
-        std::uint8_t* out = dst + y * w;
-        std::memcpy(out, in, w);
-        for (int d = 1; d <= r && d < width; ++d) {
-            combineRows<kMax>(out, in + d, width - d);
-            combineRows<kMax>(out + d, in, width - d);
+    const int span = 2 * r + 1;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t len = w + 2 * static_cast<std::size_t>(r);
+    // span suffix rows, the running prefix row, a neutral row, the padded line and two more
+    // lines for lineWindow.
+    auto* scratch = static_cast<std::uint8_t*>(veinAlloc(w * (span + 2) + 3 * len));
+    if (!scratch) return kNotEnoughMemory;
+    std::uint8_t* suffix = scratch;
+    std::uint8_t* prefix = suffix + w * span;
+    std::uint8_t* neutral = prefix + w;
+    std::uint8_t* line = neutral + w;
+    std::uint8_t* a = line + len;
+    std::uint8_t* b = a + len;
+    const std::uint8_t pad = kMax ? 0 : 255;
+    std::memset(neutral, pad, w);
+    std::memset(line, pad, len);
+    auto paddedRow = [&](int t) {
+        const int y = t - r;
+        return (y >= 0 && y < height) ? src + y * w : neutral;
+    };
+
+    for (int block = 0; block < height; block += span) {
+        std::memcpy(suffix + (span - 1) * w, paddedRow(block + span - 1), w);
+        for (int i = span - 2; i >= 0; --i)
+            pickInto<kMax>(suffix + i * w, paddedRow(block + i), suffix + (i + 1) * w, width);
+        for (int i = 0; i < span && block + i < height; ++i) {
+            std::uint8_t* col = line + r;  // the padding stays neutral
+            if (i == 0) {
+                std::memcpy(col, suffix, w);
+            } else {
+                const std::uint8_t* next = paddedRow(block + span + i - 1);
+                if (i == 1)
+                    std::memcpy(prefix, next, w);
+                else
+                    combineRows<kMax>(prefix, next, width);
+                pickInto<kMax>(col, suffix + i * w, prefix, width);
+            }
+            lineWindow<kMax>(dst + (block + i) * w, line, a, b, static_cast<int>(len), span);
         }
     }
     veinFree(scratch);
@@ -215,11 +263,15 @@ std::int32_t greyClose(const std::uint8_t* src, std::uint8_t* dst, int width, in
     return rc;
 }
 
+// The close's erosion and the open's erosion in a row are one erosion of radius 20: on a
+// rectangle, clipped windows of radius r around the samples of a clipped window of radius r
+// cover exactly its clipped window of radius 2r.
 std::int32_t closeThenOpen(const std::uint8_t* src, std::uint8_t* dst, int width, int height) {
     std::uint8_t* tmp = allocImage(width, height);
     if (!tmp) return kNotEnoughMemory;
-    std::int32_t rc = greyClose(src, tmp, width, height);
-    if (rc == kSuccess) rc = greyOpen(tmp, dst, width, height);
+    std::int32_t rc = greyDilate(dst, src, 10, width, height);
+    if (rc == kSuccess) rc = greyErode(tmp, dst, 20, width, height);
+    if (rc == kSuccess) rc = greyDilate(dst, tmp, 10, width, height);
     veinFree(tmp);
     return rc;
 }

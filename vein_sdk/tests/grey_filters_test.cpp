@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Radii, MorphAgainstReference,
                          ::testing::Values(MorphCase{0, 8, 8}, MorphCase{1, 31, 17}, MorphCase{2, 64, 40},
                                            MorphCase{10, 70, 50}, MorphCase{10, 15, 9}, MorphCase{3, 1, 12},
                                            MorphCase{2, 12, 1}));
+// The radii that chained steps combine into: 4 and 6 (finger mask), 20 (background).
+INSTANTIATE_TEST_SUITE_P(CombinedRadii, MorphAgainstReference,
+                         ::testing::Values(MorphCase{4, 50, 30}, MorphCase{6, 41, 63}, MorphCase{20, 70, 90},
+                                           MorphCase{20, 30, 25}, MorphCase{20, 200, 45}));
 
 TEST(GreyDilate, SingleBrightSampleBecomesAClippedSquare) {
     const int w = 30, h = 20, r = 10;
