@@ -32,4 +32,10 @@ std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t*
 std::int32_t enhanceForQuality(const std::uint8_t* image, std::uint8_t* half, int width, int height,
                                int* halfWidth, int* halfHeight);
 
+// The quality pipeline into `quality` and the default (or edge-guided) pipeline into `half`,
+// as the three above make them, doing the steps they share once: what the template step
+// needs. On failure both half images may be incomplete.
+std::int32_t enhanceForTemplate(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half,
+                                bool edgeGuided, int width, int height, int* halfWidth, int* halfHeight);
+
 }  // namespace solmirra

@@ -45,16 +45,20 @@ int gradeFromRanges(int range50, int range100, int range150) {
     return 5;
 }
 
+int gradeHalfImage(const std::uint8_t* half, int hw) {
+    return gradeFromRanges(rowRange(half, hw, kQualityRows[0]), rowRange(half, hw, kQualityRows[1]),
+                           rowRange(half, hw, kQualityRows[2]));
+}
+
 std::int32_t gradeImageQuality(const std::uint8_t* image, int height, int width, int* grade) {
     *grade = 0;
     if (width < kMinPipelineSide || height < kMinGradeHeight) return kInvalidParameter;
-    auto* half = static_cast<std::uint8_t*>(veinAlloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
+    auto* half = static_cast<std::uint8_t*>(
+        veinAlloc(static_cast<std::size_t>(width / 2) * static_cast<std::size_t>(height / 2)));
     if (!half) return kNotEnoughMemory;
     int hw = 0, hh = 0;
     const std::int32_t rc = enhanceForQuality(image, half, width, height, &hw, &hh);
-    if (rc == kSuccess)
-        *grade = gradeFromRanges(rowRange(half, hw, kQualityRows[0]), rowRange(half, hw, kQualityRows[1]),
-                                 rowRange(half, hw, kQualityRows[2]));
+    if (rc == kSuccess) *grade = gradeHalfImage(half, hw);
     veinFree(half);
     return rc;
 }

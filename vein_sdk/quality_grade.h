@@ -14,6 +14,9 @@ inline constexpr int kMinGradeHeight = 312;
 // kMinPipelineSide or height below kMinGradeHeight. On failure *grade stays 0.
 std::int32_t gradeImageQuality(const std::uint8_t* image, int height, int width, int* grade);
 
+// Grade of the quality pipeline's half image (hw wide, at least 156 rows high).
+int gradeHalfImage(const std::uint8_t* half, int hw);
+
 // Grade from the three row ranges (max - min of each row pair, -255 when none qualified).
 int gradeFromRanges(int range50, int range100, int range150);
 

@@ -29,30 +29,26 @@ std::int32_t createVeinTemplate(const std::uint8_t* image, std::int32_t height,
     if (!image || !tmpl || height != kVeinImageHeight || width != kVeinImageWidth)
         return kInvalidParameter;
 
-    ScratchImage half;
-    if (!half.bytes) return kNotEnoughMemory;
+    ScratchImage half, quality;
+    if (!half.bytes || !quality.bytes) return kNotEnoughMemory;
 
     prepareTemplateHeader(tmpl);
 
-    int grade = 0;
-    std::int32_t result = gradeImageQuality(image, height, width, &grade);
-    if (result != kSuccess) return result;
-    setQualityGrade(tmpl, static_cast<std::uint8_t>(grade));
-
+    // The grade and the enhancement in one run: they share the median and, for the default
+    // pipeline, the finger mask.
+    const bool edgeGuided = readTemplateHeader(tmpl).deviceCode == kEdgeGuidedDeviceCode;
     int halfWidth = 0, halfHeight = 0;
-    if (readTemplateHeader(tmpl).deviceCode == kEdgeGuidedDeviceCode) {
-        result = enhanceVeinImageEdgeGuided(image, half.bytes, width, height, &halfWidth, &halfHeight);
-    } else {
-        result = enhanceVeinImage(image, half.bytes, width, height, &halfWidth, &halfHeight);
-    }
+    std::int32_t result = enhanceForTemplate(image, quality.bytes, half.bytes, edgeGuided, width, height,
+                                             &halfWidth, &halfHeight);
+    if (result != kSuccess) return result;
+    setQualityGrade(tmpl, static_cast<std::uint8_t>(gradeHalfImage(quality.bytes, halfWidth)));
+
+    // The graded half image is no longer needed: it takes the turned one.
+    std::uint8_t* turned = quality.bytes;
+    result = normaliseOrientation(half.bytes, turned, nullptr, halfWidth, halfHeight);
     if (result != kSuccess) return result;
 
-    ScratchImage turned;
-    if (!turned.bytes) return kNotEnoughMemory;
-    result = normaliseOrientation(half.bytes, turned.bytes, nullptr, halfWidth, halfHeight);
-    if (result != kSuccess) return result;
-
-    packTemplateImage(turned.bytes, templatePayload(tmpl));
+    packTemplateImage(turned, templatePayload(tmpl));
     return kSuccess;
 }
 

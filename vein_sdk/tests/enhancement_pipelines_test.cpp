@@ -207,6 +207,50 @@ TEST(DetectEdges, MarksAStepWithZeroAnd255Only) {
     EXPECT_EQ(detectEdges(img.data(), edges.data(), 0, 400), kInvalidParameter);
 }
 
+// --- quality and template pipelines in one run
+
+// Both half images of one enhanceForTemplate run against the pipelines run one by one.
+void expectSameAsSeparatePipelines(const Image& img, int w, int h, const std::string& name) {
+    const std::size_t n = static_cast<std::size_t>(w / 2) * static_cast<std::size_t>(h / 2);
+    for (bool edge : {false, true}) {
+        Image quality(n, 3), half(n, 3), soloQuality(n, 4), soloHalf(n, 4);
+        int hw = 0, hh = 0, soloW = 0, soloH = 0;
+        ASSERT_EQ(enhanceForTemplate(img.data(), quality.data(), half.data(), edge, w, h, &hw, &hh), kSuccess);
+        ASSERT_EQ(enhanceForQuality(img.data(), soloQuality.data(), w, h, &soloW, &soloH), kSuccess);
+        const PipelineFn solo = edge ? PipelineFn{&edgeGuided} : PipelineFn{&enhanceVeinImage};
+        ASSERT_EQ(solo(img.data(), soloHalf.data(), w, h, &soloW, &soloH), kSuccess);
+        EXPECT_EQ(hw, soloW);
+        EXPECT_EQ(hh, soloH);
+        EXPECT_EQ(quality, soloQuality) << name << (edge ? " edge-guided" : " default");
+        EXPECT_EQ(half, soloHalf) << name << (edge ? " edge-guided" : " default");
+    }
+}
+
+TEST(EnhanceForTemplate, GivesWhatTheSeparatePipelinesGive) {
+    expectSameAsSeparatePipelines(fixtures::syntheticFinger(true), 200, 400, "finger");
+    expectSameAsSeparatePipelines(fixtures::syntheticFinger(true, 0, 200), 200, 400, "full-width finger");
+    expectSameAsSeparatePipelines(fixtures::randomImage(200, 400, 5), 200, 400, "noise");
+    expectSameAsSeparatePipelines(Image(200 * 400, 240), 200, 400, "saturated");
+    expectSameAsSeparatePipelines(fixtures::randomImage(64, 64, 6), 64, 64, "smallest");
+}
+
+TEST(EnhanceForTemplate, EveryFailedAllocationGivesEightAndLeaksNothing) {
+    const Image img = fixtures::syntheticFinger(true);
+    Image quality(100 * 200), half(100 * 200);
+    const long before = testing::liveAllocations();
+    for (bool edge : {false, true}) {
+        for (int k = 1;; ++k) {
+            int hw = 0, hh = 0;
+            testing::failAllocationAt(k);
+            const std::int32_t rc = enhanceForTemplate(img.data(), quality.data(), half.data(), edge, 200, 400, &hw, &hh);
+            testing::failAllocationAt(0);
+            ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
+            if (rc == kSuccess) break;
+            ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
+        }
+    }
+}
+
 // --- real captures
 
 // The top and bottom scans clear column by column, so near the image's ends the mask may
@@ -245,6 +289,17 @@ TEST(RealCaptures, MaskCoversTheBrightFingerOneRunPerMiddleRow) {
             int hw = 0, hh = 0;
             ASSERT_EQ(enhanceVeinImage(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
             ASSERT_EQ(enhanceVeinImageEdgeGuided(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
+        }
+}
+
+TEST(RealCaptures, OneRunForTheTemplateGivesWhatTheSeparatePipelinesGive) {
+    SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
+    for (int finger = 1; finger <= 6; ++finger)
+        for (int capture = 1; capture <= 6; ++capture) {
+            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
+            support::GreyFrame frame;
+            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+            expectSameAsSeparatePipelines(frame.pixels, frame.width, frame.height, name);
         }
 }
 

@@ -7,7 +7,11 @@
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
+#include "vein_sdk/enhancement_pipelines.h"
+#include "vein_sdk/orientation.h"
+#include "vein_sdk/quality_grade.h"
 #include "vein_sdk/template_from_image.h"
+#include "vein_sdk/template_packing.h"
 #include "vein_sdk/tests/scanner_images.h"
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
@@ -228,6 +232,37 @@ TEST(TemplateFromRealCapture, GivesAGradedTemplateWithAFingerInIt) {
     const auto nonZero = std::count_if(t.begin() + kPayloadOffset, t.begin() + kDescriptorOffset,
                                        [](std::uint8_t b) { return b != 0; });
     EXPECT_GT(nonZero, 1000);
+}
+
+// The template step runs the grade and the enhancement together; its bytes are those of the
+// steps run one by one, for both pipelines, on every capture.
+TEST(TemplateFromRealCapture, EveryCaptureGivesTheGradeAndPayloadOfTheSeparateSteps) {
+    SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
+    for (int finger = 1; finger <= 6; ++finger)
+        for (int capture = 1; capture <= 6; ++capture) {
+            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
+            support::GreyFrame frame;
+            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+            for (std::uint8_t code : {std::uint8_t{0}, kEdgeGuidedDeviceCode}) {
+                SCOPED_TRACE(name + " device code " + std::to_string(code));
+                Template t = validHeader(code, 0);
+                ASSERT_EQ(createVeinTemplate(frame.pixels.data(), 400, 200, t.data()), 0);
+
+                int grade = 0, hw = 0, hh = 0;
+                ASSERT_EQ(gradeImageQuality(frame.pixels.data(), 400, 200, &grade), 0);
+                std::vector<std::uint8_t> half(100 * 200), upright(100 * 200);
+                using Pipeline = std::int32_t (*)(const std::uint8_t*, std::uint8_t*, int, int, int*, int*);
+                const Pipeline enhance = code == kEdgeGuidedDeviceCode ? Pipeline{&enhanceVeinImageEdgeGuided}
+                                                                       : Pipeline{&enhanceVeinImage};
+                ASSERT_EQ(enhance(frame.pixels.data(), half.data(), 200, 400, &hw, &hh), 0);
+                ASSERT_EQ(normaliseOrientation(half.data(), upright.data(), nullptr, hw, hh), 0);
+                Template expected{};
+                packTemplateImage(upright.data(), templatePayload(expected.data()));
+
+                EXPECT_EQ(readTemplateHeader(t.data()).qualityGrade, grade);
+                EXPECT_EQ(payloadOf(t), payloadOf(expected));
+            }
+        }
 }
 
 }  // namespace
