@@ -103,27 +103,26 @@ void columnExtremes(const std::uint8_t* src, const std::uint8_t* mask, std::size
     }
 }
 
-// box[i] merged with col[i] for i in [0, n).
-void mergeInto(const Extremes& box, const Extremes& col, int boxAt, int colAt, int n) {
-    std::uint8_t* bl1 = box.low1 + boxAt;
-    std::uint8_t* bl2 = box.low2 + boxAt;
-    std::uint8_t* bh1 = box.high1 + boxAt;
-    std::uint8_t* bh2 = box.high2 + boxAt;
-    const std::uint8_t* cl1 = col.low1 + colAt;
-    const std::uint8_t* cl2 = col.low2 + colAt;
-    const std::uint8_t* ch1 = col.high1 + colAt;
-    const std::uint8_t* ch2 = col.high2 + colAt;
+// out[i] = a[i] merged with b[i] for i in [0, n); out may be a.
+void mergeOf(const Extremes& out, const Extremes& a, const Extremes& b, int bAt, int n) {
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) {
-        Bytes l1 = load(bl1 + i), l2 = load(bl2 + i), h1 = load(bh1 + i), h2 = load(bh2 + i);
-        merge(l1, l2, h1, h2, load(cl1 + i), load(cl2 + i), load(ch1 + i), load(ch2 + i));
-        store(bl1 + i, l1);
-        store(bl2 + i, l2);
-        store(bh1 + i, h1);
-        store(bh2 + i, h2);
+        Bytes l1 = load(a.low1 + i), l2 = load(a.low2 + i), h1 = load(a.high1 + i), h2 = load(a.high2 + i);
+        merge(l1, l2, h1, h2, load(b.low1 + bAt + i), load(b.low2 + bAt + i), load(b.high1 + bAt + i),
+              load(b.high2 + bAt + i));
+        store(out.low1 + i, l1);
+        store(out.low2 + i, l2);
+        store(out.high1 + i, h1);
+        store(out.high2 + i, h2);
     }
-    for (; i < n; ++i)
-        merge(bl1[i], bl2[i], bh1[i], bh2[i], cl1[i], cl2[i], ch1[i], ch2[i]);
+    for (; i < n; ++i) {
+        std::uint8_t l1 = a.low1[i], l2 = a.low2[i], h1 = a.high1[i], h2 = a.high2[i];
+        merge(l1, l2, h1, h2, b.low1[bAt + i], b.low2[bAt + i], b.high1[bAt + i], b.high2[bAt + i]);
+        out.low1[i] = l1;
+        out.low2[i] = l2;
+        out.high1[i] = h1;
+        out.high2[i] = h2;
+    }
 }
 
 // Window of centre x from the column extremes, one column at a time (after a mask change).
@@ -194,38 +193,55 @@ std::int32_t stretchLocalContrastDirect(const std::uint8_t* src, std::uint8_t* d
     return kSuccess;
 }
 
-// Per row: the extremes of every column over the window's rows, then of every window by
-// merging 31 shifted columns at once. The mask is only ever cleared, and only at the sample
-// being visited; then that column and the windows of this row that still contain it are
-// recomputed, so every window sees the mask as it is when its centre is visited.
+// Per row: the extremes of every column over the window's rows, then of every window. The
+// second-lowest and second-highest need disjoint parts, so a window of 31 columns is merged
+// from runs of 16, 8, 4, 2 and 1 columns, each run level made from the one below. The mask is
+// only ever cleared, and only at the sample being visited; then that column and the windows
+// of this row that still contain it are recomputed, so every window sees the mask as it is
+// when its centre is visited.
 std::int32_t stretchLocalContrast(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* mask,
                                   int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
     const std::size_t w = static_cast<std::size_t>(width);
-    // Running sums of the column counts (width + 1 ints), then 8 byte arrays of extremes and
-    // the column counts.
+    // Runs are kept on lines padded with kRadius absent columns on each side; run level k
+    // at padded column t covers padded columns t .. t + 2^k - 1.
+    constexpr int kLevels = 5;
+    const std::size_t len = w + 2 * kRadius;
+    // Running sums of the column counts (width + 1 ints), then the run levels, the windows
+    // and the column counts.
     const std::size_t prefixBytes = (w + 1) * sizeof(int);
-    auto* block = static_cast<std::uint8_t*>(veinAlloc(prefixBytes + w * 9));
+    auto* block = static_cast<std::uint8_t*>(veinAlloc(prefixBytes + 4 * kLevels * len + 5 * w));
     if (!block) return kNotEnoughMemory;
     auto* prefix = reinterpret_cast<int*>(block);
     std::uint8_t* bytes = block + prefixBytes;
-    const Extremes col{bytes, bytes + w, bytes + 2 * w, bytes + 3 * w};
-    const Extremes box{bytes + 4 * w, bytes + 5 * w, bytes + 6 * w, bytes + 7 * w};
-    std::uint8_t* colCount = bytes + 8 * w;
+    Extremes run[kLevels];
+    for (int k = 0; k < kLevels; ++k) {
+        std::uint8_t* r = bytes + 4 * k * len;
+        run[k] = {r, r + len, r + 2 * len, r + 3 * len};
+        std::memset(r, 255, 2 * len);  // absent on the low side
+        std::memset(r + 2 * len, 0, 2 * len);  // and on the high side
+    }
+    bytes += 4 * kLevels * len;
+    const Extremes col{run[0].low1 + kRadius, run[0].low2 + kRadius, run[0].high1 + kRadius,
+                       run[0].high2 + kRadius};
+    const Extremes box{bytes, bytes + w, bytes + 2 * w, bytes + 3 * w};
+    std::uint8_t* colCount = bytes + 4 * w;
 
     for (int y = 0; y < height; ++y) {
         const int r0 = std::max(0, y - kRadius), r1 = std::min(height - 1, y + kRadius);
         const int rows = r1 - r0 + 1;
         columnExtremes(src, mask, w, r0, r1, 0, width, col, colCount);
-        std::memcpy(box.low1, col.low1, 4 * w);
-        for (int d = 1; d <= kRadius && d < width; ++d) {
-            mergeInto(box, col, 0, d, width - d);
-            mergeInto(box, col, d, 0, width - d);
-        }
+        // Level k + 1 at t merges level k at t and t + 2^k; only the part a window reads.
+        for (int k = 0; k + 1 < kLevels; ++k)
+            mergeOf(run[k + 1], run[k], run[k], 1 << k, static_cast<int>(len) - (2 << k) + 1);
+        // Window of centre x: padded columns x .. x + 30 = 16 + 8 + 4 + 2 + 1.
+        mergeOf(box, run[4], run[3], 16, width);
+        mergeOf(box, box, run[2], 24, width);
+        mergeOf(box, box, run[1], 28, width);
+        mergeOf(box, box, run[0], 30, width);
         int sum = 0;
         prefix[0] = 0;
         for (int x = 0; x < width; ++x) prefix[x + 1] = sum += colCount[x];
-
         const std::uint8_t* s = src + y * w;
         std::uint8_t* out = dst + y * w;
         std::uint8_t* m = mask + y * w;
