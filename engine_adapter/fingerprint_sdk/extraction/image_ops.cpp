@@ -144,10 +144,11 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size) {
             }
         }
         for (int c = kMargin; c < kMargin + kCropWidth; ++c) windowSum[c] = columnSum[c - r];
+        // Indexed from the array's start: a pointer formed before it is undefined even
+        // when every access lands inside.
         for (int j = -r + 1; j <= r; ++j) {
-            const std::uint16_t* add = columnSum + j;
             for (int c = kMargin; c < kMargin + kCropWidth; ++c) {
-                windowSum[c] = static_cast<std::uint16_t>(windowSum[c] + add[c]);
+                windowSum[c] = static_cast<std::uint16_t>(windowSum[c] + columnSum[c + j]);
             }
         }
         std::uint8_t* out = destination + row * kWorkWidth;
