@@ -34,7 +34,7 @@ constexpr std::size_t kWorkAreaOffset = RoundUp(sizeof(MatcherContext), 16);
 
 static_assert(kTreeWorkOffset + sizeof(TreeVertex) * kContextViews <= kContextBlockBytes);
 static_assert(sizeof(EdgeRatio) * (kContextViews - 1) <= sizeof(TreeVertex) * kContextViews);
-static_assert(kWorkAreaOffset + kWorkAreaBytes <= kCandidateViewsOffset,
+static_assert(kWorkAreaOffset + kWorkAreaSize <= kCandidateViewsOffset,
               "the context record has outgrown its share of the block");
 
 std::once_flag g_gridCostTableOnce;

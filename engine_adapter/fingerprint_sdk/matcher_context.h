@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
 #include "engine_adapter/fingerprint_sdk/matching/score_workspace.h"
 #include "engine_adapter/fingerprint_sdk/sdk_result.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {
 
-// Views a context is made for: the largest value of parameter 10.
-inline constexpr std::uint32_t kContextViews = 10;
+// Views a context is made for: the largest value of parameter 10, a full template.
+inline constexpr std::uint32_t kContextViews = kMaxTemplateViews;
 
 // The one block of a context for n views.
 constexpr std::size_t ContextBlockBytes(std::size_t n) {
@@ -20,8 +21,6 @@ constexpr std::size_t ContextBlockBytes(std::size_t n) {
 }
 inline constexpr std::size_t kContextBlockBytes = ContextBlockBytes(kContextViews);  // 554,378
 
-// The extraction's slots; the work area of a context is at least this large.
-inline constexpr std::size_t kWorkAreaBytes = 520256;
 inline constexpr std::uint32_t kScannerImageBufferBytes = 367235;
 
 // The SDK's scanner access (built in and installed by parameter 4): a table of operations on
@@ -78,12 +77,12 @@ struct MatcherContext {
     std::uint64_t callerValue5;
     std::uint32_t callerFlag28;
     std::uint8_t* workArea;                // extraction work area inside this block, 4-aligned
-    std::uint32_t workAreaSize;            // its bytes, at least kWorkAreaBytes
+    std::uint32_t workAreaSize;            // its bytes, at least kWorkAreaSize
     std::uint32_t maxViews;                // parameter 10, 1..10
     std::uint32_t enrollmentViewCount;
     const TemplateDescriptor* enrollmentOutput;
-    std::uint8_t* candidateViews;          // kContextViews x 666
-    std::uint8_t* enrollmentViews;         // kContextViews x 666
+    std::uint8_t* candidateViews;          // kContextViews view records
+    std::uint8_t* enrollmentViews;         // kContextViews view records
     std::int32_t* viewOrder;               // kContextViews
     std::int32_t* costMatrix;              // maxViews x maxViews, row-major
     std::int32_t* meanScores;              // kContextViews

@@ -6,7 +6,6 @@
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/matching/score_workspace.h"
 #include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
-#include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {
@@ -68,7 +67,7 @@ void ApplyMatcherTuning(std::uint32_t set) {
 
 void InitGridCostTable() {
     for (int i = 0; i < kGridCostTableEntries; ++i) {
-        if (i <= 118) {
+        if (i < kEmptyCell) {
             const int c = i > 59 ? i - 59 : 59 - i;
             const int d = c <= 30 ? c : 60 - c;
             gGridCostTable[i] = (d << 16) + 1;

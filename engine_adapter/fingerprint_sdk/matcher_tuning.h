@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine_adapter/fingerprint_sdk/view_template.h"
+
 namespace fpsdk {
 
 struct MatcherContext;
@@ -75,7 +77,7 @@ inline constexpr DistanceTableData kDistanceTable = MakeDistanceTable();
 
 // Indexed by a probe cell value plus a flipped candidate cell value (0..238): entry i < 119 is
 // (orientation distance << 16) + 1, so one 32-bit sum counts distance and pairs; the rest 0.
-inline constexpr int kGridCostTableEntries = 239;
+inline constexpr int kGridCostTableEntries = 2 * kEmptyCell + 1;  // 239
 extern std::int32_t gGridCostTable[kGridCostTableEntries];
 void InitGridCostTable();
 

@@ -39,6 +39,9 @@ inline constexpr int kViewGridCells = kViewGridWidth * kViewGridHeight;  // 450
 inline constexpr int kViewMaxMinutiae = 70;
 inline constexpr std::uint8_t kEmptyCell = 119;  // a grid cell without orientation
 
+// Views a template holds at most.
+inline constexpr int kMaxTemplateViews = 10;
+
 // Bytes of a template of n views.
 constexpr std::size_t TemplateBytes(std::size_t views) {
     return kTemplateHeaderBytes + kViewRecordBytes * views;

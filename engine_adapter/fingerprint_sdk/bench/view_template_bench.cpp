@@ -16,13 +16,13 @@ using namespace fpsdk;
 std::vector<std::uint8_t> MakeView(int minutiae) {
     std::vector<std::uint8_t> v(kViewRecordBytes, 0);
     SetViewProfile(v.data(), 3);
-    v[kViewGridWidthOffset] = 18;
-    v[kViewGridHeightOffset] = 25;
+    v[kViewGridWidthOffset] = kViewGridWidth;
+    v[kViewGridHeightOffset] = kViewGridHeight;
     v[kViewMinutiaCountOffset] = static_cast<std::uint8_t>(minutiae);
-    for (int r = 0; r < 25; ++r) {
-        for (int c = 0; c < 18; ++c) {
-            const bool border = r == 0 || r == 24 || c == 0 || c == 17;
-            v[kViewGridOffset + 18 * r + c] = border ? kEmptyCell : static_cast<std::uint8_t>((r * 7 + c) % 60);
+    for (int r = 0; r < kViewGridHeight; ++r) {
+        for (int c = 0; c < kViewGridWidth; ++c) {
+            const bool border = r == 0 || r == kViewGridHeight - 1 || c == 0 || c == kViewGridWidth - 1;
+            v[kViewGridOffset + kViewGridWidth * r + c] = border ? kEmptyCell : static_cast<std::uint8_t>((r * 7 + c) % 60);
         }
     }
     for (int i = 0; i < minutiae; ++i) {

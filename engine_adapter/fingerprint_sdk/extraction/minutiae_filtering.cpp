@@ -158,7 +158,7 @@ bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap,
 void ExportMinutiae(FeatureRecord& record, const MinutiaList& list,
                     const ExtractionTuning& tuning) {
     int exported = 0;
-    for (int i = 0; i < list.count && exported < kMaxViewMinutiae; ++i) {
+    for (int i = 0; i < list.count && exported < kViewMaxMinutiae; ++i) {
         if (!list.valid[i]) continue;
         if (NearUndefinedOrientation(list.x[i], list.y[i], record.orientation, tuning)) continue;
         record.x[exported] = static_cast<std::uint8_t>(list.x[i] / 2);

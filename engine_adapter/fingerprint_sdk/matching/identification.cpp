@@ -10,7 +10,6 @@ namespace fpsdk {
 
 namespace {
 
-constexpr int kMaxTemplateViews = 10;
 constexpr int kNewestFirstFloor = 100;
 
 // The views of a template whose header its descriptor's bytes can hold; 0 when malformed.

@@ -12,9 +12,9 @@ namespace fpsdk {
 
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 18;
-constexpr std::uint8_t kEmpty = 119;
+constexpr int kRows = kViewGridHeight;
+constexpr int kColumns = kViewGridWidth;
+constexpr std::uint8_t kEmpty = kEmptyCell;
 constexpr int kCentreX = kRotationCentreX;
 constexpr int kCentreY = kRotationCentreY;
 constexpr int kSplitThreshold = kRegionSplitThreshold;

@@ -11,9 +11,9 @@ namespace fpsdk {
 
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 18;
-constexpr int kEmpty = 119;
+constexpr int kRows = kViewGridHeight;
+constexpr int kColumns = kViewGridWidth;
+constexpr int kEmpty = kEmptyCell;
 constexpr int kCentreRow = 12;
 constexpr int kCentreColumn = 9;
 constexpr int kCentreX = kRotationCentreX;

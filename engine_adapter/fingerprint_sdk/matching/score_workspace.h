@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine_adapter/fingerprint_sdk/view_template.h"
+
 namespace fpsdk {
 
 inline constexpr int kRotatedSlots = 7;         // rotation steps -3..3, slot = step + 3
-inline constexpr int kRotatedSlotRows = 25;
-inline constexpr int kRotatedSlotRowBytes = 54;  // 18 margin, 18 grid columns, 18 margin
-inline constexpr int kRotatedSlotDataColumn = 18;
+inline constexpr int kRotatedSlotRows = kViewGridHeight;
+// A margin of one grid width on each side of the grid columns.
+inline constexpr int kRotatedSlotRowBytes = 3 * kViewGridWidth;  // 54
+inline constexpr int kRotatedSlotDataColumn = kViewGridWidth;
 inline constexpr std::size_t kRotatedSlotBytes = kRotatedSlotRows * kRotatedSlotRowBytes;  // 1,350
 inline constexpr int kGridCacheEntries = 2;
 
@@ -23,10 +26,10 @@ static_assert(sizeof(RotatedGridSet) == 9450);
 // Lives inside MatcherContext, whose block size is fixed: there is room for only a few more
 // bytes here, so keep scratch views in local records.
 struct ScoreWorkspace {
-    std::int32_t nextSlot;                               // cache slot filled on the next miss
-    std::uint8_t keyGrids[kGridCacheEntries][450];       // grid of the view cached in each slot
+    std::int32_t nextSlot;                                     // cache slot filled on the next miss
+    std::uint8_t keyGrids[kGridCacheEntries][kViewGridCells];  // grid of the view cached in each slot
     RotatedGridSet sets[kGridCacheEntries];
-    RotatedGridSet* currentSet;                          // set of the view being scored as A
+    RotatedGridSet* currentSet;                                // set of the view being scored as A
 };
 
 }  // namespace fpsdk

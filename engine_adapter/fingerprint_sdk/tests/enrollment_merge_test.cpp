@@ -50,7 +50,7 @@ struct Enrollment {
 
     std::vector<int> OutputMarks() const {
         std::vector<int> marks;
-        const int views = (TemplateLength(output.data()) - 3) / 666;
+        const int views = (TemplateLength(output.data()) - kTemplateHeaderBytes) / kViewRecordBytes;
         for (int k = 0; k < views; ++k) marks.push_back(test::MarkOf(TemplateView(output.data(), k)));
         return marks;
     }
@@ -185,10 +185,10 @@ TEST(EnrollmentMerge, AddRefusesBadInputAndCallsOutsideAnOpenEnrollment) {
     TemplateDescriptor wrongKindD = test::DescriptorOf(wrongKind);
     TemplateDescriptor twoViewsD = test::DescriptorOf(twoViews);
     TemplateDescriptor overLength{668, e.inputs[0].data()};
-    TemplateDescriptor nullData{669, nullptr};
+    TemplateDescriptor nullData{static_cast<std::uint32_t>(TemplateBytes(1)), nullptr};
     std::vector<std::uint8_t> shortOutput(TemplateBytes(5) - 1, 0xEE);
     TemplateDescriptor shortOut{static_cast<std::uint32_t>(shortOutput.size()), shortOutput.data()};
-    TemplateDescriptor nullOut{3333, nullptr};
+    TemplateDescriptor nullOut{static_cast<std::uint32_t>(TemplateBytes(5)), nullptr};
 
     EXPECT_EQ(AddEnrollmentView(context.get(), &e.descriptors[0], &e.out, nullptr, nullptr, scorer), kSdkBadArgument);
     EXPECT_EQ(AddEnrollmentView(context.get(), nullptr, &e.out, &more, nullptr, scorer), kSdkBadArgument);
@@ -249,17 +249,17 @@ TEST(EnrollmentMerge, MergesRealViewsOfOneFinger) {
         View v = base;
         const int dx = k % 2, dy = k / 2 - 1;
         ShiftGrid(ViewGrid(base.data()), ViewGrid(v.data()), dx, dy);
-        for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 18; ++c)
-                if (r == 0 || r == 24 || c == 0 || c == 17) test::Cell(v, r, c) = kEmptyCell;
+        for (int r = 0; r < kViewGridHeight; ++r)
+            for (int c = 0; c < kViewGridWidth; ++c)
+                if (r == 0 || r == kViewGridHeight - 1 || c == 0 || c == kViewGridWidth - 1) test::Cell(v, r, c) = kEmptyCell;
         for (int i = 0; i < ViewMinutiaCount(v.data()); ++i) {
             v[kViewXOffset + i] = static_cast<std::uint8_t>(v[kViewXOffset + i] + 8 * dx);
             v[kViewYOffset + i] = static_cast<std::uint8_t>(v[kViewYOffset + i] + 8 * dy);
         }
         inputs.push_back(test::MakeTemplate({v}, kTemplateKindSingle));
     }
-    std::vector<std::uint8_t> output(3333);
-    TemplateDescriptor out{3333, output.data()};
+    std::vector<std::uint8_t> output(TemplateBytes(5));
+    TemplateDescriptor out{static_cast<std::uint32_t>(output.size()), output.data()};
     EnrollmentExtra extra{kEnrollmentQualityTag, 0};
     std::uint32_t more = 0;
     for (int k = 0; k < 5; ++k) {

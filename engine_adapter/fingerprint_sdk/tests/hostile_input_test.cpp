@@ -394,7 +394,7 @@ struct Members {
         buffers.emplace_back(t.data(), std::min<std::size_t>(offered, t.size()));
         descriptors.push_back({offered, buffers.back().bytes.get()});
     }
-    void AddNullData() { descriptors.push_back({669, nullptr}); }
+    void AddNullData() { descriptors.push_back({static_cast<std::uint32_t>(TemplateBytes(1)), nullptr}); }
     // Items over the descriptors; `nullMember` (if >= 0) gets a null descriptor reference.
     void Finish(int nullMember = -1) {
         for (std::size_t i = 0; i < descriptors.size(); ++i) {
@@ -1005,7 +1005,7 @@ TEST(HostileInput, NullArgumentsAreRefused) {
     EXPECT_EQ(SetSdkParameter(nullptr, 10, 5), kSdkBadArgument);
     EXPECT_EQ(LoadCandidateTemplate(context.get(), nullptr), kSdkBadArgument);
     EXPECT_EQ(LoadCandidateTemplate(nullptr, nullptr), kSdkBadArgument);
-    TemplateDescriptor nullData{669, nullptr};
+    TemplateDescriptor nullData{static_cast<std::uint32_t>(TemplateBytes(1)), nullptr};
     EXPECT_EQ(LoadCandidateTemplate(context.get(), &nullData), kSdkBadArgument);
     std::vector<std::uint8_t> frame(320 * 480, 0);
     EXPECT_EQ(ExtractView(context.get(), nullptr, frame.size(), &nullData), kSdkBadArgument);

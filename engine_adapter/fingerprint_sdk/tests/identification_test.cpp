@@ -225,7 +225,7 @@ TEST(Identification, MalformedTemplatesAnswerThreeWithoutTouchingTheCount) {
     SetTemplateLength(odd.data(), static_cast<std::uint16_t>(good.size() - 1));
     std::vector<std::uint8_t> headerOnly = test::MakeTemplate({});
 
-    TemplateDescriptor nullData{669, nullptr};
+    TemplateDescriptor nullData{static_cast<std::uint32_t>(TemplateBytes(1)), nullptr};
     TemplateDescriptor shortDescriptor{668, good.data()};
     TemplateDescriptor tiny{2, good.data()};
     struct Case {

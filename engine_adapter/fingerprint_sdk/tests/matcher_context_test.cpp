@@ -12,10 +12,9 @@
 namespace fpsdk {
 namespace {
 
-TEST(MatcherContext, BlockSizeFollowsTheViewCount) {
-    EXPECT_EQ(ContextBlockBytes(10), 554378u);
-    EXPECT_EQ(kContextBlockBytes, 554378u);
-}
+// The block size follows the view count.
+static_assert(ContextBlockBytes(10) == 554378u);
+static_assert(kContextBlockBytes == 554378u);
 
 TEST(CreateMatcherContext, NullOutIsRefused) {
     EXPECT_EQ(CreateMatcherContext(nullptr), kSdkBadArgument);
@@ -70,7 +69,7 @@ TEST_F(FreshContext, StartsInModeTwoWithTheDefaults) {
     EXPECT_EQ(c.lastShortCount, 0);
     EXPECT_EQ(c.tooFewFlag, 0);
     EXPECT_EQ(c.scoreWorkspace.nextSlot, 0);
-    EXPECT_EQ(c.scoreWorkspace.sets[1].slots[6][24][53], 119);
+    EXPECT_EQ(c.scoreWorkspace.sets[1].slots[6][kRotatedSlotRows - 1][kRotatedSlotRowBytes - 1], kEmptyCell);
     // Creation installs mode 2's sets.
     EXPECT_EQ(gMatcherTuning.routineSet, 1u);
     EXPECT_EQ(gMatcherTuning.maximumAlignmentCost, 245);
@@ -90,15 +89,15 @@ TEST_F(FreshContext, AreasLieInsideTheBlockWithoutOverlap) {
     const Area areas[] = {
         {ctx_, sizeof(MatcherContext), 8},
         {ctx_->workArea, ctx_->workAreaSize, 4},
-        {ctx_->candidateViews, 666 * kContextViews, 1},
-        {ctx_->enrollmentViews, 666 * kContextViews, 1},
+        {ctx_->candidateViews, kViewRecordBytes * kContextViews, 1},
+        {ctx_->enrollmentViews, kViewRecordBytes * kContextViews, 1},
         {ctx_->viewOrder, 4 * kContextViews, 4},
         {ctx_->meanScores, 4 * kContextViews, 4},
         {ctx_->costMatrix, 4 * kContextViews * kContextViews, 4},
         {ctx_->spanningEdges, sizeof(SpanningEdge) * (kContextViews - 1), 4},
         {ctx_->treeWork, sizeof(TreeVertex) * kContextViews, 4},
     };
-    EXPECT_GE(ctx_->workAreaSize, kWorkAreaBytes);
+    EXPECT_GE(ctx_->workAreaSize, kWorkAreaSize);
     EXPECT_EQ(static_cast<const void*>(ctx_->edgeRatios), static_cast<const void*>(ctx_->treeWork));
     for (std::size_t i = 0; i < std::size(areas); ++i) {
         const auto* s = static_cast<const std::uint8_t*>(areas[i].start);
@@ -111,7 +110,7 @@ TEST_F(FreshContext, AreasLieInsideTheBlockWithoutOverlap) {
     }
     // The whole work area and every array can be written (a sanitizer build checks the bounds).
     std::memset(ctx_->workArea, 0xA5, ctx_->workAreaSize);
-    std::memset(ctx_->candidateViews, 0, 666 * kContextViews);
+    std::memset(ctx_->candidateViews, 0, kViewRecordBytes * kContextViews);
     std::memset(ctx_->treeWork, 0, sizeof(TreeVertex) * kContextViews);
     EXPECT_EQ(ctx_->maxViews, 5u);  // the work area does not reach the record
 }

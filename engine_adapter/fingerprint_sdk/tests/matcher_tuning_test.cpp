@@ -51,9 +51,12 @@ TEST(MatcherTuning, EitherSetAppliedAfterTheOtherLeavesExactlyItsValues) {
     EXPECT_TRUE(SameTuning(gMatcherTuning, Expected(1)));
 }
 
-TEST(MatcherConstants, RotationStepsAreThreeDegreeUnitsOfNineDegreeSteps) {
-    for (int step = -3; step <= 3; ++step) EXPECT_EQ(kRotationSteps[step + 3], 3 * step);
-}
+// Rotation steps are three-degree units of nine-degree steps.
+static_assert([] {
+    for (int step = -3; step <= 3; ++step)
+        if (kRotationSteps[step + 3] != 3 * step) return false;
+    return true;
+}());
 
 // The +-22 degree retry turns by the cosine and sine of 22 degrees, truncated to thousandths.
 TEST(MatcherConstants, RetryRotationIsTwentyTwoDegrees) {
@@ -95,7 +98,7 @@ TEST(ResetGridCache, EmptiesBothEntries) {
         for (std::uint8_t b : key) ASSERT_EQ(b, 0);
     }
     const auto* sets = reinterpret_cast<const std::uint8_t*>(ws->sets);
-    for (std::size_t i = 0; i < sizeof(ws->sets); ++i) ASSERT_EQ(sets[i], 119) << i;
+    for (std::size_t i = 0; i < sizeof(ws->sets); ++i) ASSERT_EQ(sets[i], kEmptyCell) << i;
 }
 
 // Fake event: records the calls in order.

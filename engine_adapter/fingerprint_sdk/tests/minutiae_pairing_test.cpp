@@ -39,9 +39,9 @@ TEST(MinutiaePairing, TrimEmptiesEdgesAndNeighboursOfHolesAndDropsTheirMinutiae)
     test::Cell(v, 10, 8) = kEmptyCell;  // a hole: cells (9..11, 7..9) go
     TrimView(v.data());
 
-    for (int r = 0; r < 25; ++r) {
-        for (int c = 0; c < 18; ++c) {
-            const bool nearEdge = r <= 1 || r >= 23 || c <= 1 || c >= 16;
+    for (int r = 0; r < kViewGridHeight; ++r) {
+        for (int c = 0; c < kViewGridWidth; ++c) {
+            const bool nearEdge = r <= 1 || r >= kViewGridHeight - 2 || c <= 1 || c >= kViewGridWidth - 2;
             const bool nearHole = r >= 9 && r <= 11 && c >= 7 && c <= 9;
             EXPECT_EQ(ViewGridCell(v.data(), r, c) == kEmptyCell, nearEdge || nearHole) << r << "," << c;
         }
@@ -56,10 +56,10 @@ TEST(MinutiaePairing, ShiftMovesCellsAndEmptiesWhatComesFromOutside) {
     const std::uint8_t* source = ViewGrid(v.data());
     std::uint8_t out[kViewGridCells];
     ShiftGrid(source, out, 2, -1);
-    EXPECT_EQ(out[5 * 18 + 7], source[6 * 18 + 5]);
-    EXPECT_EQ(out[24 * 18 + 7], kEmptyCell);
-    EXPECT_EQ(out[5 * 18 + 1], kEmptyCell);
-    const std::pair<int, int> outside[] = {{0, 25}, {0, -25}, {18, 0}, {-18, 0}};
+    EXPECT_EQ(out[5 * kViewGridWidth + 7], source[6 * kViewGridWidth + 5]);
+    EXPECT_EQ(out[(kViewGridHeight - 1) * kViewGridWidth + 7], kEmptyCell);
+    EXPECT_EQ(out[5 * kViewGridWidth + 1], kEmptyCell);
+    const std::pair<int, int> outside[] = {{0, kViewGridHeight}, {0, -kViewGridHeight}, {kViewGridWidth, 0}, {-kViewGridWidth, 0}};
     for (auto [dx, dy] : outside) {
         ShiftGrid(source, out, dx, dy);
         for (std::uint8_t cell : out) ASSERT_EQ(cell, kEmptyCell) << dx << "," << dy;

@@ -44,7 +44,7 @@ TEST(RotatedGrids, RoundScaledRoundsAwayFromZeroByHalfAThousandth) {
 // Grid of distinct-looking values so that a misplaced source cell shows.
 View NumberedGrid() {
     View v = test::EmptyView();
-    test::FillInner(v, [](int r, int c) { return (r * 18 + c) % 60; });
+    test::FillInner(v, [](int r, int c) { return (r * kViewGridWidth + c) % 60; });
     return v;
 }
 
@@ -60,25 +60,25 @@ TEST(RotatedGrids, ZeroTurnCopiesTheGridUnchanged) {
 TEST(RotatedGrids, TurnReadsTheInverselyRotatedSourceCell) {
     View v = NumberedGrid();
     const std::uint8_t* grid = ViewGrid(v.data());
-    const int source = grid[15 * 18 + 16];
+    const int source = grid[15 * kViewGridWidth + 16];
     std::uint8_t out[kViewGridCells];
 
     RotateGrid(grid, out, 9, +1);
-    EXPECT_EQ(out[12 * 18 + 17], (source + 69) % 60);
+    EXPECT_EQ(out[12 * kViewGridWidth + 17], (source + 69) % 60);
     EXPECT_EQ(out[0], kEmptyCell);
     RotateGrid(grid, out, 9, -1);
-    EXPECT_EQ(out[12 * 18 + 17], (source + 51) % 60);
+    EXPECT_EQ(out[12 * kViewGridWidth + 17], (source + 51) % 60);
 
     // The centre cell stays where it is under any turn.
     RotateGridByVector(grid, out, kRotate22Cosine, kRotate22Sine);
-    EXPECT_EQ(out[12 * 18 + 9], (grid[12 * 18 + 9] + 67) % 60);
+    EXPECT_EQ(out[12 * kViewGridWidth + 9], (grid[12 * kViewGridWidth + 9] + 67) % 60);
     RotateGridByVector(grid, out, kRotate22Cosine, -kRotate22Sine);
-    EXPECT_EQ(out[12 * 18 + 9], (grid[12 * 18 + 9] + 53) % 60);
+    EXPECT_EQ(out[12 * kViewGridWidth + 9], (grid[12 * kViewGridWidth + 9] + 53) % 60);
 
     // An empty source cell stays empty.
     Cell(v, 15, 16) = kEmptyCell;
     RotateGrid(grid, out, 9, +1);
-    EXPECT_EQ(out[12 * 18 + 17], kEmptyCell);
+    EXPECT_EQ(out[12 * kViewGridWidth + 17], kEmptyCell);
 }
 
 TEST(RotatedGrids, SetHoldsTheFlippedGridInSlotThreeAndTurnedCopiesAround) {
@@ -88,20 +88,20 @@ TEST(RotatedGrids, SetHoldsTheFlippedGridInSlotThreeAndTurnedCopiesAround) {
     std::memset(&set, kEmptyCell, sizeof set);
     BuildRotatedGrids(set, v.data());
 
-    for (int r = 0; r < 25; ++r) {
-        for (int b = 0; b < 54; ++b) {
-            const int c = b - 18;
-            const int g = (c >= 0 && c < 18) ? grid[r * 18 + c] : kEmptyCell;
+    for (int r = 0; r < kViewGridHeight; ++r) {
+        for (int b = 0; b < kRotatedSlotRowBytes; ++b) {
+            const int c = b - kRotatedSlotDataColumn;
+            const int g = (c >= 0 && c < kViewGridWidth) ? grid[r * kViewGridWidth + c] : kEmptyCell;
             const int expected = g == kEmptyCell ? kEmptyCell : 59 - g;
             ASSERT_EQ(set.slots[3][r][b], expected) << r << "," << b;
         }
     }
     // Step 1 (a = 3, 988 / 156): destination (12, 17) reads row 13, column 16, flipped and
     // moved by -3.
-    EXPECT_EQ(set.slots[4][12][18 + 17], (59 - grid[13 * 18 + 16] + 57) % 60);
+    EXPECT_EQ(set.slots[4][12][kRotatedSlotDataColumn + 17], (59 - grid[13 * kViewGridWidth + 16] + 57) % 60);
     // Margins of a turned slot are empty.
     EXPECT_EQ(set.slots[0][12][0], kEmptyCell);
-    EXPECT_EQ(set.slots[6][12][53], kEmptyCell);
+    EXPECT_EQ(set.slots[6][12][kRotatedSlotRowBytes - 1], kEmptyCell);
 }
 
 TEST(RotatedGrids, TurnedViewKeepsOnlyMinutiaeThatStayOnTheGrid) {

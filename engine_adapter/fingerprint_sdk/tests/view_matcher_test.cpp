@@ -132,11 +132,11 @@ TEST(ViewMatcher, GridCostNeedsTheMinimumOverlapAndMeasuresCircularDistance) {
     for (const Case& c : cases) {
         std::uint8_t probe[kViewGridCells];
         std::memset(probe, kEmptyCell, sizeof probe);
-        std::memset(probe, c.probeValue, 18 * c.fullRows + c.extraCells);
+        std::memset(probe, c.probeValue, kViewGridWidth * c.fullRows + c.extraCells);
         RotatedGridSet grids;
         std::memset(&grids, kEmptyCell, sizeof grids);
-        for (int r = 0; r < 25; ++r)
-            std::memset(&grids.slots[3][r][18], 59 - c.candidateValue, 18);
+        for (int r = 0; r < kViewGridHeight; ++r)
+            std::memset(&grids.slots[3][r][kRotatedSlotDataColumn], 59 - c.candidateValue, kViewGridWidth);
         std::uint32_t cells = 0;
         EXPECT_EQ(c.routine(&grids.slots[3][0][0], probe, c.dx, c.dy, &cells), c.cost) << c.name;
         EXPECT_EQ(cells, c.cells) << c.name;
@@ -317,9 +317,9 @@ TEST(ViewMatcher, BandTooNarrowForTheMinimumOverlapScoresZero) {
     const View a = test::PrintLikeView(5);
     View b = a;
     // Six grid rows of B survive: at most 6 x 17 cell pairs, fewer than 106.
-    for (int r = 0; r < 25; ++r)
+    for (int r = 0; r < kViewGridHeight; ++r)
         if (r < 9 || r > 14)
-            for (int c = 0; c < 18; ++c) test::Cell(b, r, c) = kEmptyCell;
+            for (int c = 0; c < kViewGridWidth; ++c) test::Cell(b, r, c) = kEmptyCell;
     for (const SetCase& set : kBothSets) {
         SelectTuningProfile(context.get(), set.mode);
         EXPECT_EQ(ScoreViews(context->scoreWorkspace, a.data(), b.data(), *context), 0) << set.name;

@@ -141,7 +141,7 @@ TEST_P(LoadCase_, Loads) {
     EXPECT_EQ(ctx_->candidateViewCount, c.loaded);
     EXPECT_EQ(ctx_->pairLoaded, c.pair);
     if (c.loaded > 0) {
-        EXPECT_EQ(std::memcmp(ctx_->candidateViews, TemplateView(t.data(), 0), c.loaded * 666), 0);
+        EXPECT_EQ(std::memcmp(ctx_->candidateViews, TemplateView(t.data(), 0), c.loaded * kViewRecordBytes), 0);
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(LoadCandidates, InvalidViewIsFoundAfterTheCopy) {
     std::memcpy(TemplateView(t.data(), 1), bad.data(), bad.size());
     EXPECT_EQ(Load(t), kSdkBadArgument);
     EXPECT_EQ(ctx_->candidateViewCount, 3u);
-    EXPECT_EQ(ctx_->candidateViews[666 + kViewGridOffset + 18 * 10 + 10], 90);
+    EXPECT_EQ(ViewGridCell(ctx_->candidateViews + kViewRecordBytes, 10, 10), 90);
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace fpsdk {
 namespace {
 
-static_assert(sizeof(WorkArea) <= kWorkAreaBytes);
-
 TEST(WorkArea, FitsTheBytesEveryContextReserves) {
     MatcherContext* context = nullptr;
     ASSERT_EQ(CreateMatcherContext(&context), kSdkOk);

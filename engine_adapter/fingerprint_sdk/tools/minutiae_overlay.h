@@ -8,6 +8,7 @@
 
 #include "engine_adapter/fingerprint_sdk/extraction/feature_record.h"
 #include "engine_adapter/fingerprint_sdk/extraction/work_area.h"
+#include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {
 struct ExtractionTuning;
@@ -21,7 +22,7 @@ struct MinutiaeStages {
     int listed = 0;                      // minutiae collected before filtering
     int afterFacingPairs = 0;
     int afterCrowding = 0;
-    std::uint8_t view[666] = {};
+    std::uint8_t view[kViewRecordBytes] = {};
 };
 
 // Runs DetectMinutiae on the binary ridge image in work image 0, keeping the skeleton and
