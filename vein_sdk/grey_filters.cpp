@@ -30,10 +30,13 @@ struct Comparator {
 struct MedianNetwork {
     int output = 0;  // slot holding the median at the end
     int size = 0;
+    int shared = 0;  // ops[0, shared) read and write only slots below count - lastSlots
     std::array<Comparator, kMaxComparators> ops{};
 };
 
-MedianNetwork buildMedianNetwork(int count) {
+// `lastSlots`: the slots of one window row. Comparators that depend on none of them run first,
+// so that two windows one row apart, which share all other rows, run that part once.
+MedianNetwork buildMedianNetwork(int count, int lastSlots) {
     int wires = 1;
     while (wires < count) wires <<= 1;
     std::array<int, 64> slot{};  // slot of each wire, -1 for a padding (+infinity) wire
@@ -70,18 +73,39 @@ MedianNetwork buildMedianNetwork(int count) {
         needed[c.lo] = needed[c.hi] = true;
         kept[keptSize++] = c;
     }
-    for (int i = 0; i < keptSize; ++i) net.ops[i] = kept[keptSize - 1 - i];
+    // A comparator joins the rest once it touches a slot that depends on the last row; the
+    // others commute with every comparator of the rest that precedes them.
+    std::array<bool, 64> depends{};
+    for (int i = count - lastSlots; i < count; ++i) depends[i] = true;
+    std::array<Comparator, kMaxComparators> rest{};
+    int restSize = 0;
+    for (int i = keptSize - 1; i >= 0; --i) {
+        const Comparator c = kept[i];
+        if (depends[c.lo] || depends[c.hi]) {
+            depends[c.lo] = depends[c.hi] = true;
+            rest[restSize++] = c;
+        } else {
+            net.ops[net.shared++] = c;
+        }
+    }
+    for (int i = 0; i < restSize; ++i) net.ops[net.shared + i] = rest[i];
     net.size = keptSize;
     return net;
 }
 
-const MedianNetwork& medianNetwork(int count) {
+constexpr int kMaxMedianRadius = 3;
+
+const MedianNetwork& medianNetwork(int rx, int ry) {
     static const auto networks = [] {
-        std::array<MedianNetwork, kMaxMedianWindow + 1> all{};
-        for (int n = 1; n <= kMaxMedianWindow; ++n) all[n] = buildMedianNetwork(n);
+        std::array<std::array<MedianNetwork, kMaxMedianRadius + 1>, kMaxMedianRadius + 1> all{};
+        for (int i = 0; i <= kMaxMedianRadius; ++i)
+            for (int j = 0; j <= kMaxMedianRadius; ++j) {
+                const int cols = 2 * i + 1, count = cols * (2 * j + 1);
+                if (count <= kMaxMedianWindow) all[i][j] = buildMedianNetwork(count, cols);
+            }
         return all;
     }();
-    return networks[count];
+    return networks[rx][ry];
 }
 
 constexpr int kMedianChunk = 128;
@@ -105,8 +129,8 @@ constexpr int kMedianChunk = 128;
     for (int t = 0; t < kMedianChunk; ++t) b[t] = std::max(a[t], b[t]);
 }
 
-void runNetwork(const MedianNetwork& net, std::uint8_t (*slots)[kMedianChunk]) {
-    for (int i = 0; i < net.size; ++i) {
+void runNetwork(const MedianNetwork& net, int from, int to, std::uint8_t (*slots)[kMedianChunk]) {
+    for (int i = from; i < to; ++i) {
         const Comparator c = net.ops[i];
         if (c.kind == 0)
             exchange(slots[c.lo], slots[c.hi]);
@@ -215,24 +239,37 @@ std::uint8_t* allocImage(int width, int height) {
 
 }  // namespace
 
+// Window rows are taken two at a time: rows y and y + 1 share all window rows but y - ry and
+// y + ry + 1, which go into the last slots.
 void medianFilter(const std::uint8_t* src, std::uint8_t* dst, int rx, int ry, int width, int height) {
     if (rx < 0 || ry < 0) return;
     const int cols = 2 * rx + 1, rows = 2 * ry + 1, count = cols * rows;
     if (count > kMaxMedianWindow) return;
-    const MedianNetwork& net = medianNetwork(count);
+    const MedianNetwork& net = medianNetwork(rx, ry);
+    const int shared = count - cols;
     const std::size_t w = static_cast<std::size_t>(width);
     const int lastX = width - rx - 2, lastY = height - ry - 2;
-    alignas(16) std::uint8_t slots[kMaxMedianWindow][kMedianChunk] = {};
-    for (int y = ry; y <= lastY; ++y) {
+    alignas(16) std::uint8_t upper[kMaxMedianWindow][kMedianChunk] = {};
+    alignas(16) std::uint8_t lower[kMaxMedianWindow][kMedianChunk] = {};
+    for (int y = ry; y <= lastY; y += 2) {
+        const bool pair = y + 1 <= lastY;
         for (int x0 = rx; x0 <= lastX; x0 += kMedianChunk) {
             const int len = std::min(kMedianChunk, lastX - x0 + 1);
-            int s = 0;
-            for (int dy = -ry; dy <= ry; ++dy) {
-                const std::uint8_t* row = src + (y + dy) * w + (x0 - rx);
-                for (int dx = 0; dx < cols; ++dx) std::memcpy(slots[s++], row + dx, len);
+            auto fillRow = [&](std::uint8_t (*slots)[kMedianChunk], int first, int row) {
+                const std::uint8_t* from = src + row * w + (x0 - rx);
+                for (int dx = 0; dx < cols; ++dx) std::memcpy(slots[first + dx], from + dx, len);
+            };
+            for (int k = 1; k < rows; ++k) fillRow(upper, (k - 1) * cols, y - ry + k);
+            runNetwork(net, 0, net.shared, upper);
+            if (pair) {
+                std::memcpy(lower, upper, sizeof(upper[0]) * shared);
+                fillRow(lower, shared, y + ry + 1);
+                runNetwork(net, net.shared, net.size, lower);
+                std::memcpy(dst + (y + ry + 2) * w + (x0 + rx + 1), lower[net.output], len);
             }
-            runNetwork(net, slots);
-            std::memcpy(dst + (y + ry + 1) * w + (x0 + rx + 1), slots[net.output], len);
+            fillRow(upper, shared, y - ry);
+            runNetwork(net, net.shared, net.size, upper);
+            std::memcpy(dst + (y + ry + 1) * w + (x0 + rx + 1), upper[net.output], len);
         }
     }
 }
