@@ -96,4 +96,17 @@ void SetBusyEventHooks(const BusyEventHooks& hooks);
 std::int32_t EnterBusy(MatcherContext* context);
 std::int32_t LeaveBusy(MatcherContext* context);
 
+// Busy for the life of the scope, so that every way out of it, a new early return
+// included, leaves the context.
+class BusyScope {
+public:
+    explicit BusyScope(MatcherContext* context) : context_(context) { EnterBusy(context_); }
+    ~BusyScope() { LeaveBusy(context_); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    MatcherContext* context_;
+};
+
 }  // namespace fpsdk

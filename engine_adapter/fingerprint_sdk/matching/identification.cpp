@@ -79,7 +79,7 @@ SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList
     if (!results || results->capacity == 0 || !results->entries) return kSdkBadArgument;
     if (!resultCount || *resultCount > results->capacity) return kSdkBadArgument;
 
-    EnterBusy(context);
+    const BusyScope busy(context);
     const std::uint32_t threshold = context->scoreThreshold;
     const ResultComparator comparator = valuedByFar ? CompareByFar : CompareByScore;
     std::uint32_t count = *resultCount;
@@ -96,10 +96,7 @@ SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList
             const std::uint8_t* view = context->candidateViews + kViewRecordBytes * i;
             for (std::uint32_t j = 0; j < itemCount; ++j) {
                 const int s = BestViewScore(*context, view, items[j].descriptor, threshold, scorer);
-                if (s < 0) {
-                    LeaveBusy(context);
-                    return kSdkBadArgument;
-                }
+                if (s < 0) return kSdkBadArgument;
                 if (s > 0) insert(items[j], s);
             }
         }
@@ -107,10 +104,7 @@ SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList
         for (std::uint32_t j = 0; j < itemCount; ++j) {
             const TemplateDescriptor* descriptor = items[j].descriptor;
             // The profile is read only from a template that passed the checks.
-            if (TemplateViewCount(descriptor) == 0) {
-                LeaveBusy(context);
-                return kSdkBadArgument;
-            }
+            if (TemplateViewCount(descriptor) == 0) return kSdkBadArgument;
             const std::uint16_t profile = ViewProfile(TemplateView(descriptor->data, 0));
             const std::uint8_t* view;
             if (profile == context->firstProfileNumber) {
@@ -124,15 +118,11 @@ SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList
             }
             const int s = BestViewScore(*context, view, descriptor, threshold, scorer);
             SwitchMatcherSet(context, 1);
-            if (s < 0) {
-                LeaveBusy(context);
-                return kSdkBadArgument;
-            }
+            if (s < 0) return kSdkBadArgument;
             if (s > 0) insert(items[j], s);
         }
     }
     *resultCount = count;
-    LeaveBusy(context);
     return kSdkOk;
 }
 

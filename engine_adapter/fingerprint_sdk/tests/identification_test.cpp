@@ -293,6 +293,53 @@ TEST(Identification, PairTemplateScoresEachItemWithTheViewOfItsProfile) {
     EXPECT_EQ(gActiveFarScoreTable, &kFarScoreTableSet1);
 }
 
+// Busy event calls of the run in order: 'r' reset, 's' set.
+std::vector<char> g_busyEventCalls;
+
+// With a pair loaded, the refusals leave the run too: the context ends idle, its event is set
+// again exactly once and tuning set 1 is back.
+TEST(Identification, PairRunLeavesTheContextIdleOnEveryReturn) {
+    struct Hooks {
+        Hooks() {
+            SetBusyEventHooks({+[](void*) { g_busyEventCalls.push_back('r'); },
+                               +[](void*) { g_busyEventCalls.push_back('s'); }});
+        }
+        ~Hooks() { SetBusyEventHooks({nullptr, nullptr}); }
+    } hooks;
+    auto context = test::NewContext();
+    int event = 0;
+    context->busyEvent = &event;
+    LoadProbe(context.get(), {MarkedView(100), MarkedView(101)}, kTemplateKindPair);
+
+    View invalid = MarkedView(3);
+    SetViewProfile(invalid.data(), 1);
+    invalid[kViewMinutiaCountOffset] = 0;
+    const std::vector<std::uint8_t> good = test::MakeTemplate({MarkedView(1)});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> second;
+        SdkResult result;
+    };
+    const Case cases[] = {
+        {"accepted", good, kSdkOk},
+        {"no view to read the profile from", test::MakeTemplate({}), kSdkBadArgument},
+        {"invalid stored view under set 0", test::MakeTemplate({invalid}), kSdkBadArgument},
+    };
+    for (const Case& c : cases) {
+        Candidates candidates({good, c.second});
+        ScriptedScorer scorer([](int, int) { return 500; });
+        Results results(2);
+        g_busyEventCalls.clear();
+        EXPECT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count,
+                                            &results.list, 0, scorer),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(context->busyCount, 0) << c.name;
+        EXPECT_EQ(g_busyEventCalls, (std::vector<char>{'r', 's'})) << c.name;
+        EXPECT_EQ(gMatcherTuning.routineSet, 1u) << c.name;
+    }
+}
+
 TEST(Identification, ResultsValuedByFarRunFromTheSmallestRate) {
     auto context = test::NewContext();
     LoadProbe(context.get());
