@@ -1,6 +1,7 @@
 #include "vein_sdk/local_contrast.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -12,6 +13,15 @@ namespace {
 
 constexpr int kRadius = 15;  // 31 x 31 window
 
+// ceil(2^32 / d). For n <= 255 * 255 and 2 <= d <= 255, (n * ceil(2^32 / d)) >> 32 is n / d:
+// the product exceeds n * 2^32 / d by n * e / d with e < d, and n * e < 2^32, so the excess
+// stays below 1 / d and cannot carry a quotient past the next integer.
+constexpr auto kReciprocals = [] {
+    std::array<std::uint64_t, 256> r{};
+    for (std::uint64_t d = 1; d < 256; ++d) r[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    return r;
+}();
+
 // The stretch of one sample from the second-lowest (low2) and second-highest (high2) masked
 // samples of its window. Absent samples count as 255 on the low side and 0 on the high side:
 // both give the same bounds as a histogram search that never reaches a count of 2.
@@ -22,8 +32,10 @@ inline std::uint8_t stretchSample(int s, int low2, int high2) {
     const int range = std::max(hi - lo, 2);
     if (s <= lo) return 0;
     // Integer division equals the truncated double quotient here: a non-integral
-    // (s - lo) * 255 / range lies at least 1 / range from the next integer.
-    const int v = (s - lo) * 255 / range;
+    // (s - lo) * 255 / range lies at least 1 / range from the next integer. The division is a
+    // multiplication by the rounded-up reciprocal (see kReciprocals).
+    const std::uint64_t n = static_cast<std::uint64_t>(s - lo) * 255;
+    const int v = static_cast<int>((n * kReciprocals[range]) >> 32);
     return static_cast<std::uint8_t>(v > 255 ? 255 : v);
 }
 
