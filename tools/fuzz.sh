@@ -38,7 +38,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset fuzz -B "$build" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
   rm -f "$build.configure.log"
 fi
-cmake --build "$build" --target kestrova_fuzz --parallel "$jobs" >"$build/fuzz-build.log" 2>&1 ||
+# One build at a time in a tree, when several runs share it.
+flock "$build/.fuzz-build.lock" cmake --build "$build" --target kestrova_fuzz --parallel "$jobs" >"$build/fuzz-build.log" 2>&1 ||
   { tail -n 60 "$build/fuzz-build.log"; echo "fuzz: build failed ($build/fuzz-build.log)"; exit 1; }
 grep -E "_fuzz_seeds: " "$build/fuzz-build.log" | sort -u || true
 
@@ -58,9 +59,10 @@ while read -r target max_len; do
   # Findings of earlier runs stay in the tree; only this run's count.
   before=$(ls "$findings" | wc -l)
   status=0
-  # libFuzzer stops itself after -max_total_time; the outer limit catches a hang of the
-  # process itself (loading a large corpus included).
-  timeout -k 10 $((seconds + 120)) "$build/bin/$target" \
+  # libFuzzer stops itself after -max_total_time, counted once the corpus has been run; the
+  # outer limit leaves room for a large corpus and catches a hang of the process itself.
+  limit=$((2 * seconds + 300))
+  timeout -k 10 "$limit" "$build/bin/$target" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/seeds/$target" \
     >"$log" 2>&1 || status=$?
@@ -72,7 +74,7 @@ while read -r target max_len; do
   ' "$log")
   after=$(ls "$findings" | wc -l)
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "fuzz $target: HUNG, stopped after $((seconds + 120)) s; log $log"
+    echo "fuzz $target: HUNG, stopped after $limit s; log $log"
     failed=1
   elif [ "$status" -ne 0 ] || [ "$after" -gt "$before" ]; then
     echo "fuzz $target: FOUND something (exit $status); $stats"
