@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(Images, FastEqualsDirect,
                                            RandomCase{97, 61, 70, 3}, RandomCase{64, 64, 40, 4},
                                            RandomCase{7, 50, 128, 5}, RandomCase{50, 3, 200, 6},
                                            RandomCase{1, 1, 256, 7}));
+// Heights around the 15- and 16-row blocks the column windows are built from, and widths
+// around the 16-column runs.
+INSTANTIATE_TEST_SUITE_P(BlockEdges, FastEqualsDirect,
+                         ::testing::Values(RandomCase{33, 15, 150, 8}, RandomCase{17, 16, 100, 9},
+                                           RandomCase{40, 31, 90, 10}, RandomCase{31, 32, 180, 11},
+                                           RandomCase{130, 47, 110, 12}, RandomCase{16, 90, 140, 13}));
 
 TEST(StretchLocalContrast, FastEqualsDirectOnRealCapturesAndTheirMasks) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
