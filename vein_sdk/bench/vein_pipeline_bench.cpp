@@ -65,6 +65,19 @@ BENCHMARK(BM_Pipeline<enhanceVeinImage>)->Name("enhanceVeinImage")->Unit(benchma
 BENCHMARK(BM_Pipeline<edgeGuided>)->Name("enhanceVeinImageEdgeGuided")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pipeline<enhanceForQuality>)->Name("enhanceForQuality")->Unit(benchmark::kMillisecond);
 
+// The template step's run: the quality and a template pipeline together.
+void BM_EnhanceForTemplate(benchmark::State& state) {
+    std::vector<std::uint8_t> quality(kW * kH / 4), half(kW * kH / 4);
+    int hw = 0, hh = 0;
+    for (auto _ : state) {
+        if (enhanceForTemplate(capture().data(), quality.data(), half.data(), state.range(0) != 0, kW, kH, &hw,
+                               &hh) != 0)
+            state.SkipWithError("pipeline failed");
+        benchmark::DoNotOptimize(half.data());
+    }
+}
+BENCHMARK(BM_EnhanceForTemplate)->Name("enhanceForTemplate/edgeGuided")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_GradeImageQuality(benchmark::State& state) {
     int grade = 0;
     for (auto _ : state) {
