@@ -34,9 +34,9 @@ if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang
 fi
 
 echo "== fuzz: build $build"
+mkdir -p "$build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset fuzz -B "$build" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-  rm -f "$build.configure.log"
+  cmake --preset fuzz -B "$build" >"$build/fuzz-configure.log" 2>&1 || { cat "$build/fuzz-configure.log"; exit 1; }
 fi
 # One build at a time in a tree, when several runs share it.
 flock "$build/.fuzz-build.lock" cmake --build "$build" --target kestrova_fuzz --parallel "$jobs" >"$build/fuzz-build.log" 2>&1 ||
