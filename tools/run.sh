@@ -4,25 +4,24 @@
 # the fingerprint SDK on the real prints beside the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-jobs=$(nproc)
+. tools/steps.sh
+step setup bash tools/setup.sh
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}  # the usual CMake variable, for a shared machine
 for preset in host win64 win32; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
+  quiet_step "configure $preset" cmake --preset "$preset"
+  quiet_step "build $preset" cmake --build --preset "$preset" --parallel "$jobs"
 done
 
-echo "== vein road (win64 under Wine)"
 export WINEPREFIX="$PWD/build/win64/wineprefix"
-tools/wine-server.sh start
 trap 'tools/wine-server.sh stop' EXIT
-tools/wine-run.sh build/win64/bin/vein_road.exe "$@"
+step "start wine" tools/wine-server.sh start
+step "vein road (win64 under Wine)" tools/wine-run.sh build/win64/bin/vein_road.exe "$@"
 
 prints=../shared/data/fingerprint
 for set in fvc2002_db1_b fvc2002_db2_b; do
   if [ -d "$prints/$set" ]; then
     echo
-    echo "== fingerprint SDK on $set (host)"
-    build/host/bin/fp_eval "$prints/$set" --svg "build/host/fp_eval_$set.svg"
+    step "fingerprint SDK on $set (host)" build/host/bin/fp_eval "$prints/$set" --svg "build/host/fp_eval_$set.svg"
   else
     echo "fingerprint SDK: $prints/$set is absent, skipped"
   fi
