@@ -1,31 +1,60 @@
 # One test executable per module, one process per executable: under Wine a process start
 # costs far more than a test case.
 #
-# kestrova_add_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...])
+# kestrova_add_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT SECONDS])
+#
+# Every test has a time limit (default 300 s, far above what any takes today) so that a hung
+# test fails the run instead of blocking it. Under Wine the watchdog of tools/wine-run.sh fires
+# KESTROVA_WATCHDOG_MARGIN seconds earlier: it ends the program's Windows children too, which
+# ctest's own kill would miss, and says which program hung.
+set(KESTROVA_TEST_TIMEOUT 300)
+set(KESTROVA_WATCHDOG_MARGIN 10)
+
 function(kestrova_add_test name)
   if(KESTROVA_WIN32)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${KESTROVA_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kestrova_test_support GTest::gmock GTest::gtest_main)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin TIMEOUT ${T_TIMEOUT})
   if(KESTROVA_WIN64)
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
-      FIXTURES_REQUIRED wine)
+    kestrova_wine_environment(_env ${T_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" FIXTURES_REQUIRED wine)
   endif()
 endfunction()
 
+# The environment of a test under Wine whose ctest limit is TIMEOUT seconds.
+function(kestrova_wine_environment out timeout)
+  math(EXPR _watchdog "${timeout} - ${KESTROVA_WATCHDOG_MARGIN}")
+  if(_watchdog LESS 5)
+    message(FATAL_ERROR "a test under Wine needs a TIMEOUT of at least 15 s, not ${timeout}")
+  endif()
+  set(${out} "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINE_RUN_TIMEOUT=${_watchdog}" PARENT_SCOPE)
+endfunction()
+
+if(KESTROVA_HOST)
+  # Setup's handling of both layouts of apt's sources, on a made-up folder.
+  add_test(NAME apt_deb_src COMMAND bash ${CMAKE_SOURCE_DIR}/tools/tests/apt_deb_src_test.sh)
+  set_tests_properties(apt_deb_src PROPERTIES TIMEOUT 30)
+endif()
+
 if(KESTROVA_WIN64)
-  # A wineserver kept alive for the whole run, stopped after it.
+  # A wineserver kept alive for the whole run, stopped after it. Starting may have to make the
+  # prefix first (tools/wine-run.sh bounds that at 180 s, on top of a first program).
   set(_wine_env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
   add_test(NAME wine_start COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-server.sh start)
   add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-server.sh stop)
-  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${_wine_env}")
-  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_wine_env}")
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${_wine_env}" TIMEOUT 600)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_wine_env}" TIMEOUT 60)
+
+  # Tests of the harness itself.
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tools/tests ${CMAKE_BINARY_DIR}/tools/tests)
 endif()

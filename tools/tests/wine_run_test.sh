@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Tests of tools/wine-run.sh.
+#   watchdog PROBE   (WINEPREFIX set, server kept) statuses and stdin come through; a hung program,
+#                    and the child it started, are ended with a clear message
+#   prefix           a prefix that cannot be made fails with the reason, running nothing
+set -euo pipefail
+run=$(cd "$(dirname "$0")/.." && pwd)/wine-run.sh
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Runs wine-run.sh with the given environment assignments and arguments; sets rc and out
+# (stdout and stderr together).
+capture() {
+  rc=0
+  out=$(env "$@" "$run" "${args[@]}" 2>&1 </dev/null) || rc=$?
+}
+
+expect() {  # what, expected status, text the output must hold
+  if [ "$rc" -ne "$2" ]; then fail "$1: exit $rc, expected $2; output: $out"; return; fi
+  if [ -n "$3" ] && [[ "$out" != *"$3"* ]]; then fail "$1: no '$3' in: $out"; fi
+}
+
+# Live (not zombie) processes running the probe, named by its Linux or its Windows path (a
+# Windows child carries the latter).
+probes_alive() {
+  local windows="Z:${probe//\//\\}"
+  ps -eo stat=,args= | LINUX_PATH=$probe WINDOWS_PATH=$windows awk '
+    $1 !~ /^Z/ { sub(/^[^ ]+ +/, "")
+                 if (index($0, ENVIRON["LINUX_PATH"]) == 1 || index($0, ENVIRON["WINDOWS_PATH"]) == 1) n++ }
+    END { print n + 0 }'
+}
+
+case "${1:-}" in
+  watchdog)
+    probe=$(readlink -f "$2")
+    args=("$probe" exit 7); capture WINE_RUN_TIMEOUT=60
+    expect "exit status" 7 ""
+
+    rc=0; out=$(printf 'through stdin\n' | WINE_RUN_TIMEOUT=60 "$run" "$probe" echo 2>&1) || rc=$?
+    expect "stdin" 0 "through stdin"
+
+    for mode in hang hang-with-child; do
+      args=("$probe" "$mode"); capture WINE_RUN_TIMEOUT=5
+      expect "$mode" 124 "wine-run: $(basename "$probe") did not finish within 5 s; ended it"
+      [[ "$out" == *hanging* ]] || fail "$mode: the probe never ran: $out"
+      # The group's members get the signal together; give the orphaned child a moment to go.
+      for _ in $(seq 50); do [ "$(probes_alive)" -eq 0 ] && break; sleep 0.2; done
+      [ "$(probes_alive)" -eq 0 ] || { fail "$mode: a probe survived the watchdog"; ps -eo pid,stat,args | grep -F "$(basename "$probe")" >&2 || true; }
+    done
+    ;;
+  prefix)
+    work=$(mktemp -d "$PWD/prefix-test.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    touch "$work/file"
+    mkdir "$work/foreign"
+    cases=(
+      "$work/file/prefix|cannot make $work/file"
+      "$work/file|exists and is not a folder"
+    )
+    # Wine refuses a prefix that another user owns; only root can hand one over.
+    if [ "$(id -u)" -eq 0 ]; then
+      chown nobody "$work/foreign"
+      cases+=("$work/foreign|is not owned by you")
+    fi
+    for c in "${cases[@]}"; do
+      prefix=${c%%|*}
+      args=(cmd /c echo the-program-ran); capture WINEPREFIX="$prefix"
+      expect "prefix $prefix" 1 "${c#*|}"
+      [[ "$out" == *"wine-run: "* ]] || fail "prefix $prefix: the reason does not say who gave it: $out"
+      [[ "$out" != *the-program-ran* ]] || fail "prefix $prefix: the program ran anyway"
+    done
+    ;;
+  *) echo "usage: $0 watchdog PROBE | prefix" >&2; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "ok"
