@@ -186,7 +186,8 @@ void lineWindow(std::uint8_t* out, const std::uint8_t* line, std::uint8_t* a, st
 template <bool kMax>
 std::int32_t windowExtreme(std::uint8_t* dst, const std::uint8_t* src, int r, int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
-    if (r < 0) r = 0;
+    // A window reaching past every edge is the whole image, whatever its radius.
+    r = std::clamp(r, 0, std::max(width, height));
     const int span = 2 * r + 1;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t len = w + 2 * static_cast<std::size_t>(r);

@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Radii, MorphAgainstReference,
                          ::testing::Values(MorphCase{0, 8, 8}, MorphCase{1, 31, 17}, MorphCase{2, 64, 40},
                                            MorphCase{10, 70, 50}, MorphCase{10, 15, 9}, MorphCase{3, 1, 12},
                                            MorphCase{2, 12, 1}));
+// A radius far beyond the image takes the extreme of the whole image.
+TEST(GreyDilate, HugeRadiusGivesTheWholeImageExtreme) {
+    const int w = 13, h = 9;
+    const Image src = fixtures::randomImage(w, h, 21);
+    Image dst(src.size());
+    ASSERT_EQ(greyDilate(dst.data(), src.data(), 1 << 30, w, h), kSuccess);
+    EXPECT_EQ(dst, Image(src.size(), *std::max_element(src.begin(), src.end())));
+    ASSERT_EQ(greyErode(dst.data(), src.data(), 1 << 30, w, h), kSuccess);
+    EXPECT_EQ(dst, Image(src.size(), *std::min_element(src.begin(), src.end())));
+}
+
 // The radii that chained steps combine into: 4 and 6 (finger mask), 20 (background).
 INSTANTIATE_TEST_SUITE_P(CombinedRadii, MorphAgainstReference,
                          ::testing::Values(MorphCase{4, 50, 30}, MorphCase{6, 41, 63}, MorphCase{20, 70, 90},
