@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds all three presets and runs every test: host natively, then
-# win64 under Wine. The win32 tree is built only (32-bit programs cannot run here).
+# win64 under Wine, then every fuzz target for a few seconds. The win32 tree is built only
+# (32-bit programs cannot run here).
 # Every test has a time limit, and a hung Windows program is ended by tools/wine-run.sh's
 # watchdog, so the command always ends, naming what failed.
 set -euo pipefail
@@ -14,3 +15,4 @@ for preset in host win64 win32; do
 done
 step "test host" ctest --preset host --parallel "$jobs"
 step "test win64 (Wine)" ctest --preset win64 --parallel "$jobs"
+step "fuzz (5 s a target)" env FUZZ_JOBS="$jobs" bash tools/fuzz.sh 5
