@@ -117,10 +117,10 @@ void applyBackgroundGrid(const std::uint8_t* src, std::uint8_t* dst, const std::
             const int v00 = ext.at(row.first, col.first), v01 = ext.at(row.first, col.first + 1);
             const int v10 = ext.at(row.first + 1, col.first), v11 = ext.at(row.first + 1, col.first + 1);
             // Along one run the four cell values stay and the weights move by one per column.
-            // The quotient is taken in double, which vectorises where integer division does
-            // not, and is the integer quotient: the numerator stays below 2^27 and D below
-            // 2^22, so a quotient short of an integer is at least 2^-22 short of it, far more
-            // than the rounding of the division can make up.
+            // The quotient is taken in double, which divides faster than int here, and is the
+            // integer quotient: the numerator stays below 2^27 and D below 2^22, so a quotient
+            // short of an integer is at least 2^-22 short of it, far more than the rounding of
+            // the division can make up.
             const int end = std::min(col.end, width);
             for (int wl = col.wNear, wr = col.wFar; x < end; ++x, --wl, ++wr) {
                 const int D = row.wNear * (wl * v00 + wr * v01) + row.wFar * (wl * v10 + wr * v11);
