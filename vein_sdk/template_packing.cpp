@@ -2,13 +2,10 @@
 
 #include <cstring>
 
-#include "vein_sdk/vein_template.h"
-
 namespace solmirra {
 
 namespace {
-constexpr int kSamples = kImageWidth * kPackedRows;
-constexpr int kGroups = kSamples / 8;
+constexpr int kGroups = kPackedSamples / 8;
 static_assert(kGroups * 5 == kPackedPayloadBytes);
 }  // namespace
 
@@ -32,20 +29,13 @@ void packTemplateImage(const std::uint8_t* half, std::uint8_t* payload) {
 }
 
 void unpackTemplateImage(const std::uint8_t* payload, std::uint8_t* image) {
-    for (int g = 0; g < kGroups; ++g) {
-        const std::uint8_t* in = payload + g * 5;
-        std::uint64_t bits = 0;
-        for (int k = 0; k < 5; ++k) bits = (bits << 8) | in[k];
-        for (int i = 0; i < 8; ++i) {
-            const int n = g * 8 + i;
-            const int row = n / kImageWidth;
-            const int col = n % kImageWidth;
-            image[(2 * row) * kImageWidth + col] =
-                static_cast<std::uint8_t>(((bits >> (5 * (7 - i))) & 0x1F) << 3);
-        }
+    std::uint8_t samples[kPackedSamples];
+    decodePackedSamples(payload, samples);
+    for (int row = 0; row < kPackedRows; ++row) {
+        const std::uint8_t* src = samples + row * kImageWidth;
+        std::memcpy(image + (2 * row) * kImageWidth, src, kImageWidth);
+        std::memcpy(image + (2 * row + 1) * kImageWidth, src, kImageWidth);
     }
-    for (int row = 0; row < kPackedRows; ++row)
-        std::memcpy(image + (2 * row + 1) * kImageWidth, image + (2 * row) * kImageWidth, kImageWidth);
 }
 
 }  // namespace solmirra

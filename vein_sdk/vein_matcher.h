@@ -3,75 +3,23 @@
 // shift searched that best aligns a patch of one image with the other. The best two points, the
 // consistency of their shifts, the finger width and the device codes give the score (0..1013).
 // All arithmetic that reaches the score is single precision.
+//
+// Its parts: match_image.h (the image form), patch_search.h (patch costs and the shift search),
+// vein_scoring.h (edges, pass weights, the score). This header holds the entry points the
+// exports call.
+//
+// The entry points take no lengths. A header that says raw payload (20000 bytes) makes them read
+// 20032 bytes of the record, more than the largest template (6538): a caller holding records
+// of outside origin checks a record's length against its header before matching.
 #pragma once
 
 #include <cstdint>
 
+#include "vein_sdk/match_image.h"
+#include "vein_sdk/patch_search.h"
+#include "vein_sdk/vein_scoring.h"
+
 namespace solmirra {
-
-inline constexpr int kMatchRows[3] = {50, 100, 150};
-// The cost of a patch that cannot be compared (255^3).
-inline constexpr float kUnusablePatchCost = 16581375.0f;
-
-// The matcher's own form of a 100 x 200 image: even and odd columns in two planes of 200 rows of
-// 50, so the samples of a patch row (every second column) lie side by side. Padded for 16-byte
-// loads past the last sample.
-struct MatchImage {
-    static constexpr int kPlaneWidth = 50;
-    static constexpr int kPlaneBytes = kPlaneWidth * 200;
-    alignas(16) std::uint8_t planes[2 * kPlaneBytes + 16];
-
-    std::uint8_t at(int row, int column) const {
-        return planes[(column & 1) * kPlaneBytes + row * kPlaneWidth + (column >> 1)];
-    }
-};
-
-// image: 100 x 200, row after row.
-void toMatchImage(const std::uint8_t* image, MatchImage& out);
-// The packed 6250-byte payload straight into the matcher's form.
-void unpackToMatchImage(const std::uint8_t* payload, MatchImage& out);
-
-struct FingerEdges {
-    int left[3];
-    int right[3];
-};
-
-// Per matching row: left = first non-zero column in 0..49 (else 0), right = first non-zero
-// column scanning 99 down to 51 (else 100). image: 100 x 200.
-FingerEdges findFingerEdges(const std::uint8_t* image);
-FingerEdges findFingerEdges(const MatchImage& image);
-
-// Root mean square difference of a 14 x 17 sample patch of P around (x, y) against Q displaced
-// by (dx, dy), over the pairs where both samples are non-zero; unusable (16581375) when x is
-// outside the image or more than 9 of the 238 pairs are missing.
-float patchDifference(const std::uint8_t* P, const std::uint8_t* Q, int x, int y, int dx, int dy);
-float patchDifference(const MatchImage& P, const MatchImage& Q, int x, int y, int dx, int dy);
-
-struct PointShift {
-    int rowShift = 0;
-    int columnShift = 0;
-    float score = 0.0f;  // 0..1000
-};
-
-struct ShiftSearch {
-    PointShift point[3];
-};
-
-// Coarse, refine and diagonal search of the best shift for the three points (rows 50, 100, 150;
-// columns xP in P, expected columns xQ in Q).
-ShiftSearch searchBestShifts(const std::uint8_t* P, const std::uint8_t* Q, const int xP[3],
-                             const int xQ[3]);
-ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int xP[3],
-                             const int xQ[3]);
-
-// The weight of one pass: the lowest of the three points is dropped, the mean of the other two
-// is lowered by how much their shifts disagree.
-float passWeight(const ShiftSearch& pass);
-
-// Sum of squared differences of two 64-value descriptors, in index order, single precision.
-float descriptorDistance(const float* descA, const float* descB);
-// The prefilter's test: false for 8.0 and above, NaN and infinity.
-bool descriptorsClose(float distance);
 
 // Ordinal 102. Null pointer -> 87 (score set to 0 when it can be); a header the matcher does not
 // accept -> 87 with score 0; else result 0 and the score.

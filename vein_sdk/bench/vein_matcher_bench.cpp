@@ -74,6 +74,18 @@ void BM_CompareVeinTemplatesFromCaptures(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareVeinTemplatesFromCaptures)->Unit(benchmark::kMicrosecond);
 
+// A packed payload into the matcher's form: done twice per match.
+void BM_UnpackToMatchImage(benchmark::State& state) {
+    const auto t = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage(Capture{4, 0, 0, 1, 12}), 0);
+    solmirra::MatchImage image;
+    for (auto _ : state) {
+        solmirra::unpackToMatchImage(t.data() + solmirra::kPayloadOffset, image);
+        benchmark::DoNotOptimize(image.planes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_UnpackToMatchImage);
+
 void BM_PatchDifference(benchmark::State& state) {
     solmirra::MatchImage a, b;
     solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 0, 0, 1, 12})).data(), a);

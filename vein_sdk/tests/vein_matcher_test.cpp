@@ -360,6 +360,21 @@ TEST(VeinMatcherParts, PassWeightDropsTheLowestPoint) {
     }
 }
 
+TEST(VeinMatcherParts, PackedPayloadGivesTheMatchImageOfItsUnpackedImage) {
+    std::mt19937 rng(41);
+    for (int i = 0; i < 3; ++i) {
+        Bytes payload(kPackedPayloadBytes);
+        for (auto& v : payload) v = std::uint8_t(rng());
+        Bytes image(kImageBytes);
+        unpackTemplateImage(payload.data(), image.data());
+        MatchImage direct, viaImage;
+        std::memset(direct.planes, 0xEE, sizeof direct.planes);
+        unpackToMatchImage(payload.data(), direct);
+        toMatchImage(image.data(), viaImage);
+        EXPECT_EQ(0, std::memcmp(direct.planes, viaImage.planes, sizeof direct.planes)) << i;
+    }
+}
+
 // The fast matcher against the plain one, on the patch level (clipping at every border, grids
 // that start off the usual rows and columns) and on whole searches and scores.
 TEST(VeinMatcherExactness, PatchCostsEqualThePlainComputation) {
