@@ -1,9 +1,8 @@
 #include "vein_sdk/capture.h"
 
-#include <cstring>
-
 #include "vein_sdk/kst_exception.h"
 #include "vein_sdk/result_codes.h"
+#include "vein_sdk/secure_clear.h"
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
 
@@ -26,7 +25,9 @@ std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& 
     if (!scanner.getImageSize(handle, sizeRecord)) return scannerFailure(scanner);
     const std::uint32_t width = sizeRecord[0], height = sizeRecord[1], bytes = sizeRecord[2];
     // The template step knows one image shape only; anything else would be read out of bounds.
-    if (width != kScannerImageWidth || height != kScannerImageHeight || bytes < kScannerImageBytes)
+    // The byte count is bounded here, before it sizes a buffer or a clear.
+    if (width != kScannerImageWidth || height != kScannerImageHeight || bytes < kScannerImageBytes ||
+        bytes > kMaxScannerImageBytes)
         return kInvalidParameter;
 
     std::uint32_t options = 0;
@@ -66,7 +67,7 @@ std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& 
     releaseCaptureBuffer(cache, scanner, handle, fromCache, options);
     if (!fromCache) {
         // A finger image: never leave it in freed memory.
-        std::memset(buffer, 0, bytes);
+        secureClear(buffer, bytes);
         veinFree(buffer);
     }
     return result;

@@ -21,8 +21,9 @@ enum class CaptureDescriptor {
     fromRuntime,
 };
 
-// 0, 8, 87, the builder's result, or the scanner library's last error after a failed call
-// (31 when that error is 0, so that a failure never reads as success).
+// 0, 8, 87 (also for an image size the template step cannot read), the builder's result, or
+// the scanner library's last error after a failed call (31 when that error is 0, so that a
+// failure never reads as success).
 std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& scanner,
                                  BrivaneDeviceHandle handle, void* tmpl, TemplateBuilder build,
                                  CaptureDescriptor descriptor);
@@ -31,5 +32,9 @@ std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& 
 inline constexpr std::uint32_t kScannerImageWidth = 200;
 inline constexpr std::uint32_t kScannerImageHeight = 400;
 inline constexpr std::uint32_t kScannerImageBytes = kScannerImageWidth * kScannerImageHeight;
+// The scanner fills as many bytes as it reports, of which the template step reads the first
+// 80000; twice the image leaves room for padding. A larger size is no frame of this shape, and
+// it comes from outside: it is refused (87) before it sizes a buffer.
+inline constexpr std::uint32_t kMaxScannerImageBytes = 2 * kScannerImageBytes;
 
 }  // namespace solmirra

@@ -1,16 +1,18 @@
 #include "vein_sdk/capture_buffer_cache.h"
 
-#include <cstring>
+#include <cstdint>
+#include <limits>
 
 #include "vein_sdk/kst_exception.h"
 #include "vein_sdk/result_codes.h"
+#include "vein_sdk/secure_clear.h"
 #include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {
 
 CaptureBufferCache::~CaptureBufferCache() {
     if (!buffer) return;
-    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    secureClear(buffer, static_cast<std::size_t>(size));
     if (scanner) {
         freePreservingScanError(*scanner, buffer);
     } else {
@@ -27,6 +29,9 @@ void freePreservingScanError(const ScannerCalls& scanner, void* buffer) {
 
 std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
                                    std::size_t bytes) {
+    // The cache keeps its size as an int32.
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw kstException(kInvalidParameter);
     ctLockedResource::Holder hold(cache.lock);
     if (cache.inUse) return nullptr;
     cache.scanner = &scanner;
@@ -51,7 +56,7 @@ void releaseCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner
     if (fromCache) {
         ctLockedResource::Holder hold(cache.lock);
         cache.inUse = 0;
-        std::memset(cache.buffer, 0, static_cast<std::size_t>(cache.size));
+        secureClear(cache.buffer, static_cast<std::size_t>(cache.size));
     }
     scanner.setOptions(handle, kVeinCaptureOption, savedOptions);
     scanner.setLastError(e);

@@ -28,7 +28,8 @@ struct CaptureBufferCache {
 };
 
 // The shared buffer, at least `bytes` long, now owned by the caller; null when another capture
-// owns it. Throws kstException(8) when it cannot be allocated.
+// owns it. Throws kstException(8) when it cannot be allocated, kstException(87) for a size
+// beyond what `size` can hold.
 std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
                                    std::size_t bytes);
 

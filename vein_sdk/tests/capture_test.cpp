@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "vein_sdk/capture.h"
 #include "vein_sdk/kst_exception.h"
+#include "vein_sdk/secure_clear.h"
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
 
@@ -191,8 +193,15 @@ TEST_F(CaptureTest, SizeCallFailureReturnsItsErrorBeforeAnyOptionIsTouched) {
 }
 
 TEST_F(CaptureTest, RefusesAnyImageShapeTheTemplateStepCannotRead) {
+    // The size record comes from outside: byte counts that would go negative as an int32, or
+    // wrap once doubled or multiplied, are refused before they size anything.
     const std::array<std::uint32_t, 3> shapes[] = {
-        {200, 400, 79999}, {199, 400, 80000}, {200, 401, 80200}, {400, 200, 80000}, {0, 0, 0}};
+        {200, 400, 79999},      {199, 400, 80000},      {200, 401, 80200},
+        {400, 200, 80000},      {0, 0, 0},              {200, 400, 0},
+        {200, 400, 160001},     {200, 400, 0x7fffffff}, {200, 400, 0x80000000},
+        {200, 400, 0xffffffff}, {0x80000000, 400, 80000}, {200, 0xffffffff, 80000},
+        {0x10000, 0x10000, 80000},  // width x height wraps to 0
+    };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::PrintToString(shape));
         scanner.calls.clear();
@@ -201,14 +210,17 @@ TEST_F(CaptureTest, RefusesAnyImageShapeTheTemplateStepCannotRead) {
         EXPECT_THAT(scanner.calls, ElementsAre("GetImageSize"));
         EXPECT_EQ(g_build.calls, 0);
         EXPECT_EQ(tmpl[0], 0xCD);
+        EXPECT_EQ(solmirra::testing::liveAllocations(), liveBefore);
     }
     EXPECT_EQ(cache.buffer, nullptr);
 }
 
 TEST_F(CaptureTest, LargerScannerBufferIsAcceptedForTheSameShape) {
-    scanner.size[2] = 81000;
-    EXPECT_EQ(capture(), 0);
-    EXPECT_EQ(cache.size, 81000);
+    for (std::uint32_t bytes : {81000u, kMaxScannerImageBytes}) {
+        scanner.size[2] = bytes;
+        EXPECT_EQ(capture(), 0) << bytes;
+        EXPECT_EQ(cache.size, static_cast<std::int32_t>(bytes));
+    }
 }
 
 TEST_F(CaptureTest, NullHandleOrTemplateIsRefusedWithoutAScannerCall) {
@@ -326,6 +338,41 @@ TEST(CaptureBufferCache, AcquireRaisesOnAllocationFailureAndStaysFree) {
     EXPECT_NE(acquireCaptureBuffer(cache, kFakeCalls, 100), nullptr);
     EXPECT_EQ(acquireCaptureBuffer(cache, kFakeCalls, 100), nullptr) << "one owner at a time";
 
+}
+
+TEST(CaptureBufferCache, SizeBeyondWhatTheCacheCanRecordIsRefusedUntouched) {
+    FakeScanner scanner;
+    g_scanner = &scanner;
+    CaptureBufferCache cache;
+    ASSERT_NE(acquireCaptureBuffer(cache, kFakeCalls, 100), nullptr);
+    releaseCaptureBuffer(cache, kFakeCalls, kHandle, true, 0);
+    std::uint8_t* const kept = cache.buffer;
+    const long live = solmirra::testing::liveAllocations();
+    for (std::size_t bytes : {std::size_t{0x80000000u}, std::size_t{0xffffffffu}, SIZE_MAX}) {
+        SCOPED_TRACE(bytes);
+        try {
+            acquireCaptureBuffer(cache, kFakeCalls, bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const kstException& e) {
+            EXPECT_EQ(e.code, 87);
+        }
+        EXPECT_EQ(cache.buffer, kept);
+        EXPECT_EQ(cache.size, 100);
+        EXPECT_EQ(cache.inUse, 0);
+        EXPECT_EQ(solmirra::testing::liveAllocations(), live);
+    }
+    // The largest size it can record still goes through to the allocation.
+    solmirra::testing::failAllocationAt(1);
+    EXPECT_THROW(acquireCaptureBuffer(cache, kFakeCalls, 0x7fffffff), kstException);
+    solmirra::testing::failAllocationAt(0);
+}
+
+TEST(SecureClear, ZeroesTheRangeAndNothingAroundIt) {
+    std::array<std::uint8_t, 64> bytes;
+    bytes.fill(0xA5);
+    secureClear(bytes.data() + 3, 57);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], i >= 3 && i < 60 ? 0 : 0xA5) << i;
 }
 
 TEST(CaptureBufferCache, FreeingKeepsTheScannersLastError) {

@@ -160,7 +160,8 @@ TEST_F(Capture, SizeCallFailureReturnsItsErrorBeforeAnyOptionIsTouched) {
 }
 
 TEST_F(Capture, ImageOfAnotherShapeIsRefusedBeforeAnyOptionIsTouched) {
-    for (const char* shape : {"width=199", "bytes=79999", "height=401"}) {
+    for (const char* shape : {"width=199", "bytes=79999", "height=401", "bytes=160001", "bytes=0x7fffffff",
+                              "bytes=0x80000000", "bytes=0xffffffff"}) {
         SCOPED_TRACE(shape);
         sim("reset");
         sim("frame=" + framePath_);
