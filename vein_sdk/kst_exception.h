@@ -1,5 +1,5 @@
 // The library's error object for a failure deep inside a call; every export turns it back into
-// its result code before returning.
+// its result code before returning (guardedCall, export_guard.h).
 #pragma once
 
 #include <cstdint>
