@@ -10,6 +10,16 @@
 namespace solmirra {
 namespace {
 
+// The record's layout: reserved bytes close the header, the payload follows it and the
+// descriptor the payload.
+static_assert(kReservedOffset + kReservedBytes == kHeaderBytes);
+static_assert(kPayloadOffset == kHeaderBytes);
+static_assert(kTemplateBytes == kPayloadOffset + kPackedPayloadBytes);
+static_assert(kDescriptorOffset == kTemplateBytes);
+static_assert(kDescriptorBytes == kDescriptorValues * sizeof(float));
+static_assert(kTemplateWithDescriptorBytes == kDescriptorOffset + kDescriptorBytes);
+static_assert(kRawPayloadBytes == kImageBytes);
+
 std::vector<std::uint8_t> headerOnly(std::uint16_t headerSize, std::uint16_t payloadSize,
                                      std::uint16_t descriptorSize) {
     std::vector<std::uint8_t> t(kTemplateWithDescriptorBytes, 0);
