@@ -8,9 +8,9 @@
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
+#include "vein_sdk/fixtures/reference_vein_matcher.h"
+#include "vein_sdk/fixtures/synthetic_vein_templates.h"
 #include "vein_sdk/template_from_image.h"
-#include "vein_sdk/tests/reference_vein_matcher.h"
-#include "vein_sdk/tests/synthetic_vein_templates.h"
 #include "vein_sdk/vein_matcher.h"
 #include "vein_sdk/vein_template.h"
 

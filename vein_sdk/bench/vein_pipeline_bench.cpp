@@ -14,11 +14,11 @@
 #include "vein_sdk/edge_map.h"
 #include "vein_sdk/enhancement_pipelines.h"
 #include "vein_sdk/finger_mask.h"
+#include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/grey_filters.h"
 #include "vein_sdk/local_contrast.h"
 #include "vein_sdk/orientation.h"
 #include "vein_sdk/quality_grade.h"
-#include "vein_sdk/tests/grey_image_fixtures.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "support/pgm_image.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/fuzz/vein_fuzz_input.h"
 #include "vein_sdk/result_codes.h"
 #include "vein_sdk/template_from_image.h"
 #include "vein_sdk/template_packing.h"
-#include "vein_sdk/tests/scanner_images.h"
 #include "vein_sdk/vein_template.h"
 
 namespace {

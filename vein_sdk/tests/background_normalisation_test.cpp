@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
-#include "vein_sdk/tests/grey_image_fixtures.h"
 #include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {

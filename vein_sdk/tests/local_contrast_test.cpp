@@ -7,8 +7,8 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 #include "vein_sdk/finger_mask.h"
+#include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
-#include "vein_sdk/tests/grey_image_fixtures.h"
 #include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {

@@ -18,8 +18,8 @@
 #include "platform/brivane/brivane_control.h"
 #include "support/module_binding.h"
 #include "support/pgm_image.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/tests/library_copy.h"
-#include "vein_sdk/tests/scanner_images.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/module_binding.h"
-#include "vein_sdk/tests/synthetic_vein_templates.h"
+#include "vein_sdk/fixtures/synthetic_vein_templates.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vein_sdk/tests/scanner_images.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) return 2;

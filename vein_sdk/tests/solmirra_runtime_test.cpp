@@ -15,8 +15,8 @@
 
 #include "platform/tarsendo/tarsendo_standin.h"
 #include "support/module_binding.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/tests/library_copy.h"
-#include "vein_sdk/tests/scanner_images.h"
 
 namespace {
 

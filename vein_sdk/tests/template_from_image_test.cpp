@@ -8,11 +8,11 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 #include "vein_sdk/enhancement_pipelines.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/orientation.h"
 #include "vein_sdk/quality_grade.h"
 #include "vein_sdk/template_from_image.h"
 #include "vein_sdk/template_packing.h"
-#include "vein_sdk/tests/scanner_images.h"
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
 

@@ -20,7 +20,7 @@
 #include "support/pgm_image.h"
 #include "support/score_plots.h"
 #include "support/score_stats.h"
-#include "vein_sdk/tests/scanner_images.h"
+#include "vein_sdk/fixtures/scanner_images.h"
 
 namespace {
 

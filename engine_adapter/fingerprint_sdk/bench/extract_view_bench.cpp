@@ -12,10 +12,10 @@
 #include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
 #include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/frame_crop.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
-#include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "support/sample_data.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "engine_adapter/fingerprint_sdk/extraction/orientation_field.h"
 #include "engine_adapter/fingerprint_sdk/extraction/preprocess.h"
 #include "engine_adapter/fingerprint_sdk/extraction_tuning.h"
-#include "engine_adapter/fingerprint_sdk/tools/frame_crop.h"
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/frame_crop.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
 #include "support/sample_data.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/fuzz/fp_fuzz_input.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/matching/enrollment_merge.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
-#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace {

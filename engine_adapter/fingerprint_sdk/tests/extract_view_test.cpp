@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
-#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {

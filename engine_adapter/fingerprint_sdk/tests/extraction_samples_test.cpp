@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 #include "support/sample_data.h"
 

@@ -1,4 +1,4 @@
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/matcher_views.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/matching/enrollment_merge.h"
 #include "engine_adapter/fingerprint_sdk/matching/identification.h"
 #include "engine_adapter/fingerprint_sdk/matching/view_matcher.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
-#include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
-#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 
 namespace fpsdk {

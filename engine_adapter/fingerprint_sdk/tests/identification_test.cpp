@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/far_tables.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/matcher_views.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
-#include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 
 namespace fpsdk {
 namespace {

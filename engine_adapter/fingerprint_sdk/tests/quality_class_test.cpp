@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine_adapter/fingerprint_sdk/tests/synthetic_print.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 
 namespace fpsdk {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine_adapter/fingerprint_sdk/fixtures/matcher_views.h"
 #include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
-#include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 
 namespace fpsdk {
 namespace {

@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/fixtures/matcher_views.h"
 #include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
 #include "engine_adapter/fingerprint_sdk/matching/minutiae_pairing.h"
 #include "engine_adapter/fingerprint_sdk/matching/rotated_grids.h"
 #include "engine_adapter/fingerprint_sdk/sdk_parameters.h"
-#include "engine_adapter/fingerprint_sdk/tests/matcher_views.h"
 
 namespace fpsdk {
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/extraction/extract_view.h"
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/matching/identification.h"
-#include "engine_adapter/fingerprint_sdk/tools/fvc_frame.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
 #include "support/score_plots.h"
 #include "support/score_stats.h"
