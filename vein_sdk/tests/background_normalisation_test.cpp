@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
-#include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {
 namespace {
@@ -209,15 +209,9 @@ TEST(NormaliseBackground, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const int w = 64, h = 64;
     const Image src = fixtures::randomImage(w, h, 8), mask(w * h, 255);
     Image dst(w * h);
-    const long before = testing::liveAllocations();
-    for (int k = 1;; ++k) {
-        testing::failAllocationAt(k);
-        const std::int32_t rc = normaliseBackground(src.data(), dst.data(), mask.data(), w, h);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) break;
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-    }
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(
+                  kNotEnoughMemory, [&] { return normaliseBackground(src.data(), dst.data(), mask.data(), w, h); }),
+              1);
 }
 
 }  // namespace

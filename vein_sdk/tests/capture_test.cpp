@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vein_sdk/capture.h"
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/kst_exception.h"
 #include "vein_sdk/secure_clear.h"
 #include "vein_sdk/vein_alloc.h"
@@ -318,13 +319,20 @@ TEST_F(CaptureTest, EachAllocationFailureGivesNotEnoughMemoryAndRestoresNothingI
     EXPECT_EQ(cache.inUse, 0);
     EXPECT_EQ(scanner.options, 0x1u);
 
-    // Private buffer while the shared one is busy.
+    // Private buffer while the shared one is busy: the capture's only allocation.
     ASSERT_NE(acquireCaptureBuffer(cache, kFakeCalls, 80000), nullptr);
-    scanner.calls.clear();
-    solmirra::testing::failAllocationAt(1);
-    EXPECT_EQ(capture(), 8);
-    EXPECT_THAT(scanner.calls, ElementsAre("GetImageSize", "GetOptions", "GetDeviceInfo"));
-    EXPECT_EQ(g_build.calls, 0);
+    const int allocations = solmirra::fixtures::expectEveryAllocationFailureGives(
+        8,
+        [&] {
+            scanner.calls.clear();
+            g_build.calls = 0;
+            return capture();
+        },
+        [&] {
+            EXPECT_THAT(scanner.calls, ElementsAre("GetImageSize", "GetOptions", "GetDeviceInfo"));
+            EXPECT_EQ(g_build.calls, 0);
+        });
+    EXPECT_EQ(allocations, 1);
 }
 
 TEST(CaptureBufferCache, AcquireRaisesOnAllocationFailureAndStaysFree) {

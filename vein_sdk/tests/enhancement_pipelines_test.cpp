@@ -8,6 +8,7 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 #include "vein_sdk/finger_mask.h"
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
 #include "vein_sdk/vein_alloc.h"
@@ -86,18 +87,11 @@ TEST_P(EachPipeline, RefusesSizesTheBlockGridCannotHoldBeforeAllocating) {
 TEST_P(EachPipeline, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const Image img = fixtures::syntheticFinger(true);
     Image half(100 * 200);
-    const long before = testing::liveAllocations();
-    int k = 1;
-    for (;; ++k) {
+    const int allocations = fixtures::expectEveryAllocationFailureGives(kNotEnoughMemory, [&] {
         int hw = 0, hh = 0;
-        testing::failAllocationAt(k);
-        const std::int32_t rc = GetParam().run(img.data(), half.data(), 200, 400, &hw, &hh);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) break;
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-    }
-    EXPECT_GT(k, 3);
+        return GetParam().run(img.data(), half.data(), 200, 400, &hw, &hh);
+    });
+    EXPECT_GE(allocations, 3);
 }
 
 TEST_P(EachPipeline, SameImageGivesTheSameHalfImageWhateverTheHeapHeld) {
@@ -237,17 +231,13 @@ TEST(EnhanceForTemplate, GivesWhatTheSeparatePipelinesGive) {
 TEST(EnhanceForTemplate, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const Image img = fixtures::syntheticFinger(true);
     Image quality(100 * 200), half(100 * 200);
-    const long before = testing::liveAllocations();
     for (bool edge : {false, true}) {
-        for (int k = 1;; ++k) {
+        SCOPED_TRACE(edge ? "edge-guided" : "intensity");
+        const auto enhance = [&] {
             int hw = 0, hh = 0;
-            testing::failAllocationAt(k);
-            const std::int32_t rc = enhanceForTemplate(img.data(), quality.data(), half.data(), edge, 200, 400, &hw, &hh);
-            testing::failAllocationAt(0);
-            ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-            if (rc == kSuccess) break;
-            ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-        }
+            return enhanceForTemplate(img.data(), quality.data(), half.data(), edge, 200, 400, &hw, &hh);
+        };
+        EXPECT_GE(fixtures::expectEveryAllocationFailureGives(kNotEnoughMemory, enhance), 1);
     }
 }
 

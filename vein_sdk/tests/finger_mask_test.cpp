@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
-#include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {
 namespace {
@@ -100,15 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BuildFingerMask, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const Image img = stepImage([](int x, int) { return x >= 30 && x < 90; });
     Image mask(kW * kH);
-    const long before = testing::liveAllocations();
-    for (int k = 1;; ++k) {
-        testing::failAllocationAt(k);
-        const std::int32_t rc = buildFingerMask(img.data(), mask.data(), kW, kH);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) break;
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-    }
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(
+                  kNotEnoughMemory, [&] { return buildFingerMask(img.data(), mask.data(), kW, kH); }),
+              1);
 }
 
 // Edge map with vertical runs [x0, x1] in every row.
@@ -167,16 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildFingerMaskFromEdges, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const Image img = stepImage([](int x, int) { return x >= 30 && x < 90; });
-    const long before = testing::liveAllocations();
-    for (int k = 1;; ++k) {
-        Image buf = edgeRuns({{40, 41}});
-        testing::failAllocationAt(k);
-        const std::int32_t rc = buildFingerMaskFromEdges(img.data(), buf.data(), kW, kH);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) break;
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-    }
+    const Image edges = edgeRuns({{40, 41}});
+    Image buf;
+    const auto build = [&] {
+        buf = edges;  // the edge map is the output buffer too
+        return buildFingerMaskFromEdges(img.data(), buf.data(), kW, kH);
+    };
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(kNotEnoughMemory, build), 1);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
-#include "vein_sdk/vein_alloc.h"
 
 namespace solmirra {
 namespace {
@@ -157,17 +157,9 @@ TEST(GreyOpenClose, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const int w = 40, h = 40;
     const Image src = fixtures::randomImage(w, h, 3);
     Image dst(src.size());
-    const long before = testing::liveAllocations();
-    int k = 1;
-    for (;; ++k) {
-        testing::failAllocationAt(k);
-        const std::int32_t rc = closeThenOpen(src.data(), dst.data(), w, h);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) break;
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-    }
-    EXPECT_GT(k, 1);
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(
+                  kNotEnoughMemory, [&] { return closeThenOpen(src.data(), dst.data(), w, h); }),
+              1);
 }
 
 TEST(DownsampleMasked, AveragesFullBlocksAndZeroesAnyBlockWithAZero) {

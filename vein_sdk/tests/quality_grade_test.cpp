@@ -7,6 +7,7 @@
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/result_codes.h"
 #include "vein_sdk/vein_alloc.h"
@@ -103,20 +104,16 @@ TEST(GradeImageQuality, RefusesSizesItCannotReadBeforeAllocating) {
 
 TEST(GradeImageQuality, EveryFailedAllocationGivesEightGradeZeroAndLeaksNothing) {
     const Image img = fixtures::syntheticFinger(true, 20, 180);
-    const long before = testing::liveAllocations();
-    for (int k = 1;; ++k) {
-        int grade = -1;
-        testing::failAllocationAt(k);
-        const std::int32_t rc = gradeImageQuality(img.data(), 400, 200, &grade);
-        testing::failAllocationAt(0);
-        ASSERT_EQ(testing::liveAllocations(), before) << "allocation " << k;
-        if (rc == kSuccess) {
-            EXPECT_EQ(grade, 1);
-            break;
-        }
-        ASSERT_EQ(rc, kNotEnoughMemory) << "allocation " << k;
-        ASSERT_EQ(grade, 0) << "allocation " << k;
-    }
+    int grade = -1;
+    const int allocations = fixtures::expectEveryAllocationFailureGives(
+        kNotEnoughMemory,
+        [&] {
+            grade = -1;
+            return gradeImageQuality(img.data(), 400, 200, &grade);
+        },
+        [&] { ASSERT_EQ(grade, 0); });
+    ASSERT_GE(allocations, 1);
+    EXPECT_EQ(grade, 1);
 }
 
 TEST(GradeImageQuality, RealCapturesGradeOneToFive) {

@@ -8,6 +8,7 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 #include "vein_sdk/enhancement_pipelines.h"
+#include "vein_sdk/fixtures/allocation_sweep.h"
 #include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/orientation.h"
 #include "vein_sdk/quality_grade.h"
@@ -161,19 +162,11 @@ TEST_F(TemplateFromImage, RefusesNullPointersAndOtherShapesWithNothingWritten) {
 }
 
 TEST_F(TemplateFromImage, EveryAllocationFailureGivesNotEnoughMemoryAndLeaksNothing) {
-    const long before = solmirra::testing::liveAllocations();
-    bool succeeded = false;
-    for (int k = 1; k < 200 && !succeeded; ++k) {
-        SCOPED_TRACE(k);
+    const auto create = [&] {
         Template t{};
-        solmirra::testing::failAllocationAt(k);
-        std::int32_t result = createVeinTemplate(image.data(), 400, 200, t.data());
-        solmirra::testing::failAllocationAt(0);
-        ASSERT_TRUE(result == 0 || result == 8) << result;
-        succeeded = result == 0;
-        ASSERT_EQ(solmirra::testing::liveAllocations(), before);
-    }
-    EXPECT_TRUE(succeeded);
+        return createVeinTemplate(image.data(), 400, 200, t.data());
+    };
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(kNotEnoughMemory, create), 1);
 }
 
 std::int32_t descriptorOfSevens(const std::uint8_t*, std::int32_t, std::int32_t, void* out) {
