@@ -100,6 +100,7 @@ TEST_P(EachPipeline, SameImageGivesTheSameHalfImageWhateverTheHeapHeld) {
     const Image img = fixtures::syntheticFinger(true, 0, 200);
     Image zeroFilled(100 * 200), patterned(100 * 200);
     int hw = 0, hh = 0;
+    SCOPED_TRACE(fixtures::FreshMemoryFill::kActs ? "fresh blocks filled with 0, then 255" : "heap as it is");
     {
         fixtures::FreshMemoryFill fill(0x00);
         ASSERT_EQ(GetParam().run(img.data(), zeroFilled.data(), 200, 400, &hw, &hh), kSuccess);

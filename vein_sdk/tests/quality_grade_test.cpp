@@ -60,6 +60,7 @@ TEST(GradeImageQuality, VeinedFingerGradesOneAndAFlatOneFive) {
 TEST(GradeImageQuality, SameImageGetsTheSameGradeWhateverTheHeapHeld) {
     // Fresh heap blocks filled with 0 and then with 255 (glibc; elsewhere the heap is as it is).
     // Samples no filter writes must not reach the grade.
+    SCOPED_TRACE(fixtures::FreshMemoryFill::kActs ? "fresh blocks filled with 0, then 255" : "heap as it is");
     std::vector<int> grades;
     for (int fill : {0x00, 0xFF}) {
         const fixtures::FreshMemoryFill heapFill(static_cast<std::uint8_t>(fill));
