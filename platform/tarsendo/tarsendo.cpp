@@ -87,6 +87,22 @@ bool readScale(const std::string& content, float& scale) {
     return true;
 }
 
+// With a gate named by the test: says "inside", then waits (bounded) until the test releases.
+void passGate() {
+    const std::wstring name = environmentValue(kGateVariable);
+    if (name.empty()) return;
+    HANDLE inside = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, (name + kGateInsideSuffix).c_str());
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, (name + kGateReleaseSuffix).c_str());
+    if (!inside || !release) {
+        logLine("gate missing");
+    } else {
+        ReleaseSemaphore(inside, 1, nullptr);
+        if (WaitForSingleObject(release, kGateTimeoutMs) != WAIT_OBJECT_0) logLine("gate timeout");
+    }
+    if (inside) CloseHandle(inside);
+    if (release) CloseHandle(release);
+}
+
 }  // namespace
 
 extern "C" {
@@ -137,8 +153,7 @@ __declspec(dllexport) TarsendoDescriptor tarsendo_predict_id_grayscale_img(void*
     auto* instance = static_cast<Instance*>(handle);
     if (!instance) return out;
     if (g_predictionsRunning.fetch_add(1) != 0) logLine("overlap");
-    std::wstring delay = environmentValue(kDelayVariable);
-    if (!delay.empty()) Sleep(static_cast<DWORD>(std::wcstoul(delay.c_str(), nullptr, 10)));
+    passGate();
 
     if (!instance->loaded) {
         instance->lastError = kErrNotLoaded;

@@ -21,17 +21,25 @@ namespace tarsendo_standin {
 //   TARSENDO_STANDIN_FAIL     "new": tarsendo_new returns null; "load": tarsendo_load_runtime
 //                             fails; "predict": each prediction sets a last error.
 //   TARSENDO_STANDIN_LOG      file to which every call appends one line (see below).
-//   TARSENDO_STANDIN_DELAY_MS milliseconds each prediction waits, to widen the window in which
-//                             overlapping predictions are detected.
+//   TARSENDO_STANDIN_GATE     a name N: each prediction, once inside, releases the semaphore
+//                             N + kGateInsideSuffix and then waits for the event
+//                             N + kGateReleaseSuffix (both made by the test), so that a test
+//                             knows when predictions are inside and holds them there. The wait
+//                             is bounded by kGateTimeoutMs; a prediction that gives up logs
+//                             "gate timeout", one that finds no semaphore or event "gate missing".
 inline constexpr const wchar_t* kFailVariable = L"TARSENDO_STANDIN_FAIL";
 inline constexpr const wchar_t* kLogVariable = L"TARSENDO_STANDIN_LOG";
-inline constexpr const wchar_t* kDelayVariable = L"TARSENDO_STANDIN_DELAY_MS";
+inline constexpr const wchar_t* kGateVariable = L"TARSENDO_STANDIN_GATE";
+inline constexpr const wchar_t* kGateInsideSuffix = L".inside";
+inline constexpr const wchar_t* kGateReleaseSuffix = L".release";
+inline constexpr unsigned long kGateTimeoutMs = 30000;
 
 // Log lines:
 //   "new"                               an instance was created
 //   "load <init path>|<predict path> <result>"   paths as received (UTF-8)
 //   "predict <height>x<width> <last error>"
 //   "overlap"                           a prediction started while another was running
+//   "gate timeout", "gate missing"      see TARSENDO_STANDIN_GATE
 //   "delete"                            an instance was deleted
 //   "unload live=<instances not deleted>"  the DLL is being unloaded
 

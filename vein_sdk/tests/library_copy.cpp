@@ -31,13 +31,13 @@ LibraryCopy::LibraryCopy(const std::wstring& name, Runtime runtime) {
     installRuntime(runtime);
     SetEnvironmentVariableW(tarsendo_standin::kLogVariable, (directory + L"tarsendo.log").c_str());
     SetEnvironmentVariableW(tarsendo_standin::kFailVariable, nullptr);
-    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, nullptr);
+    SetEnvironmentVariableW(tarsendo_standin::kGateVariable, nullptr);
 }
 
 LibraryCopy::~LibraryCopy() {
     unload();
     SetEnvironmentVariableW(tarsendo_standin::kFailVariable, nullptr);
-    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, nullptr);
+    SetEnvironmentVariableW(tarsendo_standin::kGateVariable, nullptr);
     SetEnvironmentVariableW(tarsendo_standin::kLogVariable, nullptr);
 }
 
@@ -73,6 +73,31 @@ std::vector<std::string> LibraryCopy::logLines() const {
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+}
+
+PredictionGate::PredictionGate() {
+    // Named after the process: test programs sharing a wineserver must not meet here.
+    static int instances = 0;
+    const std::wstring name = L"kestrova-tarsendo-gate-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++instances);
+    inside_ = CreateSemaphoreW(nullptr, 0, 0x7fffffff, (name + tarsendo_standin::kGateInsideSuffix).c_str());
+    release_ = CreateEventW(nullptr, TRUE, FALSE, (name + tarsendo_standin::kGateReleaseSuffix).c_str());
+    SetEnvironmentVariableW(tarsendo_standin::kGateVariable, name.c_str());
+}
+
+PredictionGate::~PredictionGate() {
+    release();
+    SetEnvironmentVariableW(tarsendo_standin::kGateVariable, nullptr);
+    if (inside_) CloseHandle(inside_);
+    if (release_) CloseHandle(release_);
+}
+
+bool PredictionGate::waitInside(DWORD timeoutMs) {
+    return inside_ && WaitForSingleObject(inside_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void PredictionGate::release() {
+    if (release_) SetEvent(release_);
 }
 
 }  // namespace solmirra::dll_test

@@ -39,4 +39,25 @@ struct LibraryCopy {
 // UTF-8 form of a wide path, as the library hands it to the runtime.
 std::string utf8(const std::wstring& wide);
 
+// Holds the stand-in's predictions inside until released (TARSENDO_STANDIN_GATE), so that a
+// test knows how many are inside at once instead of hoping a delay makes them meet. While it
+// lives, every prediction of the process goes through it.
+class PredictionGate {
+public:
+    PredictionGate();
+    // Releases whatever is still held.
+    ~PredictionGate();
+    PredictionGate(const PredictionGate&) = delete;
+    PredictionGate& operator=(const PredictionGate&) = delete;
+
+    // Waits until one more prediction is inside; false after `timeoutMs`.
+    bool waitInside(DWORD timeoutMs);
+    // Lets every prediction through, those held and those to come.
+    void release();
+
+private:
+    HANDLE inside_ = nullptr;
+    HANDLE release_ = nullptr;
+};
+
 }  // namespace solmirra::dll_test

@@ -213,21 +213,41 @@ TEST_F(RuntimeBinding, LibraryInADirectoryWithANonAsciiName) {
 TEST_F(RuntimeBinding, ConcurrentRequestsNeverOverlapInsideThePrediction) {
     LibraryCopy copy(L"concurrent", Runtime::full);
     ASSERT_NE(copy.load(), nullptr);
-    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, L"3");
     constexpr int kThreads = 8, kCalls = 4;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&] {
-            Template t{};
-            for (int k = 0; k < kCalls; ++k)
-                if (createWithDescriptor(copy, finger, t) != 0) ++failures;
-        });
+    std::atomic<int> failures{0}, callsBegun{0}, callsDone{0};
+    bool firstInside = false, allCalling = false, secondInside = false;
+    int doneWhileHeld = -1;
+    {
+        PredictionGate gate;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                Template t{};
+                for (int k = 0; k < kCalls; ++k) {
+                    ++callsBegun;
+                    if (createWithDescriptor(copy, finger, t) != 0) ++failures;
+                    ++callsDone;
+                }
+            });
+        }
+        // One prediction held inside; every thread has begun a call, so the other seven are
+        // held by the library's lock: none of them may reach the prediction meanwhile.
+        firstInside = gate.waitInside(10000);
+        for (int waited = 0; waited < 10000 && callsBegun.load() < kThreads; ++waited) Sleep(1);
+        allCalling = callsBegun.load() >= kThreads;
+        secondInside = gate.waitInside(500);
+        doneWhileHeld = callsDone.load();
+        gate.release();
+        for (auto& th : threads) th.join();
     }
-    for (auto& th : threads) th.join();
+    EXPECT_TRUE(firstInside) << "no prediction reached the runtime";
+    EXPECT_TRUE(allCalling) << callsBegun.load() << " calls begun";
+    EXPECT_FALSE(secondInside) << "a second prediction got in while the first was inside";
+    EXPECT_EQ(doneWhileHeld, 0);
     EXPECT_EQ(failures.load(), 0);
     const auto lines = copy.logLines();
     EXPECT_THAT(lines, Not(Contains("overlap")));
+    EXPECT_THAT(lines, Not(Contains("gate timeout")));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "predict 400x200 0"), kThreads * kCalls);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1);
 }
@@ -256,7 +276,7 @@ TEST_F(RuntimeBinding, ProcessExitLeavesTheRuntimeAlone) {
 }
 
 // The concurrency check is only as good as the stand-in's detector: called unguarded from two
-// threads, it must report the overlap.
+// threads held inside together, it must report the overlap.
 TEST_F(RuntimeBinding, StandInReportsOverlappingPredictions) {
     LibraryCopy copy(L"overlap_detector", Runtime::full);
     HMODULE runtime = LoadLibraryW((copy.directory + L"Tarsendo.dll").c_str());
@@ -266,12 +286,21 @@ TEST_F(RuntimeBinding, StandInReportsOverlappingPredictions) {
     auto predict = support::bindName<TarsendoDescriptor (*)(void*, const std::uint8_t*, std::int32_t, std::int32_t)>(
         runtime, "tarsendo_predict_id_grayscale_img");
     void* instance = create();
-    SetEnvironmentVariableW(tarsendo_standin::kDelayVariable, L"50");
-    std::thread other([&] { predict(instance, finger.data(), 400, 200); });
-    predict(instance, finger.data(), 400, 200);
-    other.join();
+    bool bothInside = false;
+    {
+        PredictionGate gate;
+        std::thread first([&] { predict(instance, finger.data(), 400, 200); });
+        std::thread second([&] { predict(instance, finger.data(), 400, 200); });
+        // Neither leaves before the release: two inside means they overlapped.
+        bothInside = gate.waitInside(10000) && gate.waitInside(10000);
+        gate.release();
+        first.join();
+        second.join();
+    }
     remove(instance);
     FreeLibrary(runtime);
+    EXPECT_TRUE(bothInside) << "the two predictions were never inside together";
+    EXPECT_THAT(copy.logLines(), Not(Contains("gate timeout")));
     EXPECT_THAT(copy.logLines(), Contains("overlap"));
 }
 
