@@ -138,7 +138,9 @@ TEST_F(BrivaneSim, InjectedFailuresSetThePerThreadLastError) {
 
     // Last errors are per thread.
     op<SetErrFn>(21)(5);
-    std::uint32_t other = 1234;
+    // The thread's result lives on the heap: should the wait time out, the thread may still
+    // write it, so it is then left allocated.
+    auto* other = new std::uint32_t(1234);
     HANDLE t = CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
@@ -146,10 +148,14 @@ TEST_F(BrivaneSim, InjectedFailuresSetThePerThreadLastError) {
                 support::bindOrdinal<GetErrFn>(GetModuleHandleW(L"Brivane.dll"), 20)();
             return 0;
         },
-        &other, 0, nullptr);
-    WaitForSingleObject(t, INFINITE);
+        other, 0, nullptr);
+    ASSERT_NE(t, nullptr) << GetLastError();
+    const DWORD waited = WaitForSingleObject(t, 10000);
     CloseHandle(t);
-    EXPECT_EQ(other, 0u);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the other thread did not finish";
+    const std::uint32_t otherError = *other;
+    delete other;
+    EXPECT_EQ(otherError, 0u);
     EXPECT_EQ(op<GetErrFn>(20)(), 5u);
     op<CloseFn>(2)(h);
 }
