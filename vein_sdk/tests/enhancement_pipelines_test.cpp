@@ -251,47 +251,43 @@ constexpr int kScanBandMargin = 60;
 
 TEST(RealCaptures, MaskCoversTheBrightFingerOneRunPerMiddleRow) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
-    for (int finger = 1; finger <= 6; ++finger)
-        for (int capture = 1; capture <= 6; ++capture) {
-            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
-            support::GreyFrame frame;
-            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
-            const int w = frame.width, h = frame.height;
-            Image mask(w * h);
-            ASSERT_EQ(buildFingerMask(frame.pixels.data(), mask.data(), w, h), kSuccess);
-            double in = 0, out = 0;
-            long nIn = 0, nOut = 0;
-            for (int y = 0; y < h; ++y) {
-                int runs = 0;
-                for (int x = 0; x < w; ++x) {
-                    const bool inside = at(mask, w, x, y) != 0;
-                    if (inside && (x == 0 || at(mask, w, x - 1, y) == 0)) ++runs;
-                    (inside ? in : out) += at(frame.pixels, w, x, y);
-                    ++(inside ? nIn : nOut);
-                }
-                if (y >= kScanBandMargin && y < h - kScanBandMargin) {
-                    ASSERT_LE(runs, 1) << name << " row " << y;
-                }
+    for (const std::string& name : fixtures::veinCaptureNames()) {
+        support::GreyFrame frame;
+        ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+        const int w = frame.width, h = frame.height;
+        Image mask(w * h);
+        ASSERT_EQ(buildFingerMask(frame.pixels.data(), mask.data(), w, h), kSuccess);
+        double in = 0, out = 0;
+        long nIn = 0, nOut = 0;
+        for (int y = 0; y < h; ++y) {
+            int runs = 0;
+            for (int x = 0; x < w; ++x) {
+                const bool inside = at(mask, w, x, y) != 0;
+                if (inside && (x == 0 || at(mask, w, x - 1, y) == 0)) ++runs;
+                (inside ? in : out) += at(frame.pixels, w, x, y);
+                ++(inside ? nIn : nOut);
             }
-            ASSERT_GT(nIn, 0) << name;
-            EXPECT_GT(in / nIn, 1.3 * (out / nOut)) << name;
-
-            Image half(w * h / 4);
-            int hw = 0, hh = 0;
-            ASSERT_EQ(enhanceVeinImage(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
-            ASSERT_EQ(enhanceVeinImageEdgeGuided(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
+            if (y >= kScanBandMargin && y < h - kScanBandMargin) {
+                ASSERT_LE(runs, 1) << name << " row " << y;
+            }
         }
+        ASSERT_GT(nIn, 0) << name;
+        EXPECT_GT(in / nIn, 1.3 * (out / nOut)) << name;
+
+        Image half(w * h / 4);
+        int hw = 0, hh = 0;
+        ASSERT_EQ(enhanceVeinImage(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
+        ASSERT_EQ(enhanceVeinImageEdgeGuided(frame.pixels.data(), half.data(), w, h, &hw, &hh), kSuccess) << name;
+    }
 }
 
 TEST(RealCaptures, OneRunForTheTemplateGivesWhatTheSeparatePipelinesGive) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
-    for (int finger = 1; finger <= 6; ++finger)
-        for (int capture = 1; capture <= 6; ++capture) {
-            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
-            support::GreyFrame frame;
-            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
-            expectSameAsSeparatePipelines(frame.pixels, frame.width, frame.height, name);
-        }
+    for (const std::string& name : fixtures::veinCaptureNames()) {
+        support::GreyFrame frame;
+        ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+        expectSameAsSeparatePipelines(frame.pixels, frame.width, frame.height, name);
+    }
 }
 
 }  // namespace

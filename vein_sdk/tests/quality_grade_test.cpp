@@ -119,16 +119,14 @@ TEST(GradeImageQuality, EveryFailedAllocationGivesEightGradeZeroAndLeaksNothing)
 
 TEST(GradeImageQuality, RealCapturesGradeOneToFive) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
-    for (int finger = 1; finger <= 6; ++finger)
-        for (int capture = 1; capture <= 6; ++capture) {
-            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
-            support::GreyFrame frame;
-            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
-            int grade = 0;
-            ASSERT_EQ(gradeImageQuality(frame.pixels.data(), frame.height, frame.width, &grade), kSuccess) << name;
-            EXPECT_GE(grade, 1) << name;
-            EXPECT_LE(grade, 5) << name;
-        }
+    for (const std::string& name : fixtures::veinCaptureNames()) {
+        support::GreyFrame frame;
+        ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+        int grade = 0;
+        ASSERT_EQ(gradeImageQuality(frame.pixels.data(), frame.height, frame.width, &grade), kSuccess) << name;
+        EXPECT_GE(grade, 1) << name;
+        EXPECT_LE(grade, 5) << name;
+    }
 }
 
 }  // namespace

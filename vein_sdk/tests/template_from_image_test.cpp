@@ -9,6 +9,7 @@
 #include "support/sample_data.h"
 #include "vein_sdk/enhancement_pipelines.h"
 #include "vein_sdk/fixtures/allocation_sweep.h"
+#include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/orientation.h"
 #include "vein_sdk/quality_grade.h"
@@ -231,31 +232,29 @@ TEST(TemplateFromRealCapture, GivesAGradedTemplateWithAFingerInIt) {
 // steps run one by one, for both pipelines, on every capture.
 TEST(TemplateFromRealCapture, EveryCaptureGivesTheGradeAndPayloadOfTheSeparateSteps) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
-    for (int finger = 1; finger <= 6; ++finger)
-        for (int capture = 1; capture <= 6; ++capture) {
-            const std::string name = std::to_string(finger) + "_0" + std::to_string(capture);
-            support::GreyFrame frame;
-            ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
-            for (std::uint8_t code : {std::uint8_t{0}, kEdgeGuidedDeviceCode}) {
-                SCOPED_TRACE(name + " device code " + std::to_string(code));
-                Template t = validHeader(code, 0);
-                ASSERT_EQ(createVeinTemplate(frame.pixels.data(), 400, 200, t.data()), 0);
+    for (const std::string& name : fixtures::veinCaptureNames()) {
+        support::GreyFrame frame;
+        ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+        for (std::uint8_t code : {std::uint8_t{0}, kEdgeGuidedDeviceCode}) {
+            SCOPED_TRACE(name + " device code " + std::to_string(code));
+            Template t = validHeader(code, 0);
+            ASSERT_EQ(createVeinTemplate(frame.pixels.data(), 400, 200, t.data()), 0);
 
-                int grade = 0, hw = 0, hh = 0;
-                ASSERT_EQ(gradeImageQuality(frame.pixels.data(), 400, 200, &grade), 0);
-                std::vector<std::uint8_t> half(100 * 200), upright(100 * 200);
-                using Pipeline = std::int32_t (*)(const std::uint8_t*, std::uint8_t*, int, int, int*, int*);
-                const Pipeline enhance = code == kEdgeGuidedDeviceCode ? Pipeline{&enhanceVeinImageEdgeGuided}
-                                                                       : Pipeline{&enhanceVeinImage};
-                ASSERT_EQ(enhance(frame.pixels.data(), half.data(), 200, 400, &hw, &hh), 0);
-                ASSERT_EQ(normaliseOrientation(half.data(), upright.data(), nullptr, hw, hh), 0);
-                Template expected{};
-                packTemplateImage(upright.data(), templatePayload(expected.data()));
+            int grade = 0, hw = 0, hh = 0;
+            ASSERT_EQ(gradeImageQuality(frame.pixels.data(), 400, 200, &grade), 0);
+            std::vector<std::uint8_t> half(100 * 200), upright(100 * 200);
+            using Pipeline = std::int32_t (*)(const std::uint8_t*, std::uint8_t*, int, int, int*, int*);
+            const Pipeline enhance = code == kEdgeGuidedDeviceCode ? Pipeline{&enhanceVeinImageEdgeGuided}
+                                                                   : Pipeline{&enhanceVeinImage};
+            ASSERT_EQ(enhance(frame.pixels.data(), half.data(), 200, 400, &hw, &hh), 0);
+            ASSERT_EQ(normaliseOrientation(half.data(), upright.data(), nullptr, hw, hh), 0);
+            Template expected{};
+            packTemplateImage(upright.data(), templatePayload(expected.data()));
 
-                EXPECT_EQ(readTemplateHeader(t.data()).qualityGrade, grade);
-                EXPECT_EQ(payloadOf(t), payloadOf(expected));
-            }
+            EXPECT_EQ(readTemplateHeader(t.data()).qualityGrade, grade);
+            EXPECT_EQ(payloadOf(t), payloadOf(expected));
         }
+    }
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
+#include "vein_sdk/fixtures/grey_image_fixtures.h"
 #include "vein_sdk/fixtures/reference_vein_matcher.h"
 #include "vein_sdk/fixtures/synthetic_vein_templates.h"
 #include "vein_sdk/result_codes.h"
@@ -444,16 +446,12 @@ TEST(VeinMatcherExactness, PinnedScores) {
 TEST(VeinMatcherOnCaptures, SelfMatchesSymmetryAndSeparation) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
     std::vector<Bytes> t;
-    for (int f = 1; f <= 6; ++f) {
-        for (int c = 1; c <= 6; ++c) {
-            char name[16];
-            std::snprintf(name, sizeof name, "/%d_%02d.pgm", f, c);
-            support::GreyFrame frame;
-            ASSERT_TRUE(support::readPgm(dir + name, frame)) << name;
-            Bytes tmpl(kTemplateBytes, 0);
-            ASSERT_EQ(kSuccess, createVeinTemplate(frame.pixels.data(), frame.height, frame.width, tmpl.data()));
-            t.push_back(std::move(tmpl));
-        }
+    for (const std::string& name : fixtures::veinCaptureNames()) {
+        support::GreyFrame frame;
+        ASSERT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
+        Bytes tmpl(kTemplateBytes, 0);
+        ASSERT_EQ(kSuccess, createVeinTemplate(frame.pixels.data(), frame.height, frame.width, tmpl.data()));
+        t.push_back(std::move(tmpl));
     }
     double genuine = 0.0, impostor = 0.0;
     int genuineCount = 0, impostorCount = 0;
