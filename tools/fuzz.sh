@@ -23,14 +23,10 @@ esac
 build="${FUZZ_BUILD:-build/fuzz}"
 jobs="${FUZZ_JOBS:-4}"
 
-# clang 14 and its libFuzzer runtime from Debian.
+# clang 14 and its libFuzzer runtime come with the rest of the tools.
 if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
-  echo "fuzz: installing clang-14 libclang-rt-14-dev"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev >/dev/null
+  echo "fuzz: clang-14 or libclang-rt-14-dev is missing; tools/setup.sh installs them" >&2
+  exit 1
 fi
 
 echo "== fuzz: build $build"
