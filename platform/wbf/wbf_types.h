@@ -22,6 +22,26 @@ using KstWinBioHandle = void*;
 
 // ---- codes ------------------------------------------------------------------------------
 
+// The Windows codes the adapter answers with, where no platform header brought them.
+#ifndef S_OK
+#define S_OK static_cast<KstHResult>(0)
+#endif
+#ifndef E_NOTIMPL
+#define E_NOTIMPL static_cast<KstHResult>(0x80004001u)
+#endif
+#ifndef E_POINTER
+#define E_POINTER static_cast<KstHResult>(0x80004003u)
+#endif
+#ifndef E_FAIL
+#define E_FAIL static_cast<KstHResult>(0x80004005u)
+#endif
+#ifndef E_OUTOFMEMORY
+#define E_OUTOFMEMORY static_cast<KstHResult>(0x8007000Eu)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<KstHResult>(0x80070057u)
+#endif
+
 #ifndef WINBIO_E_UNKNOWN_ID
 #define WINBIO_E_UNKNOWN_ID static_cast<KstHResult>(0x80098003u)
 #endif
@@ -62,6 +82,10 @@ constexpr std::uint32_t WINBIO_ID_TYPE_SID = 3;
 constexpr std::uint8_t WINBIO_DATA_FLAG_RAW = 0x20;
 constexpr std::uint8_t WINBIO_DATA_FLAG_INTERMEDIATE = 0x40;
 constexpr std::uint8_t WINBIO_DATA_FLAG_PROCESSED = 0x80;
+// Protection bits; the adapter exports none of them.
+constexpr std::uint8_t WINBIO_DATA_FLAG_INTEGRITY = 0x01;
+constexpr std::uint8_t WINBIO_DATA_FLAG_PRIVACY = 0x02;
+constexpr std::uint8_t WINBIO_DATA_FLAG_SIGNED = 0x04;
 
 // ---- plain records ----------------------------------------------------------------------
 
