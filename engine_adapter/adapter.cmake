@@ -21,3 +21,31 @@ kestrova_add_test(haskeld_core_tests
     tests/engine_interface_test.cpp
   LIBS haskeld_core
 )
+
+if(KESTROVA_WIN64)
+  # Imports SolmirraMatchTemplates by ordinal 102: Solmirra's own import library would import
+  # it by name.
+  set(_solmirra_ordinals ${CMAKE_CURRENT_BINARY_DIR}/libsolmirra_ordinals.a)
+  add_custom_command(
+    OUTPUT ${_solmirra_ordinals}
+    COMMAND ${CMAKE_DLLTOOL} -d ${CMAKE_CURRENT_SOURCE_DIR}/solmirra_ordinals.def -l ${_solmirra_ordinals}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/solmirra_ordinals.def
+    COMMENT "Import library of Solmirra.dll by ordinal"
+    VERBATIM)
+  add_custom_target(solmirra_ordinals DEPENDS ${_solmirra_ordinals})
+
+  add_library(Haskeld SHARED
+    dll_main_win32.cpp
+    adapter_system_win32.cpp
+    settings_store_win32.cpp
+    vein_sdk_calls_win32.cpp
+    trace_provider_win32.cpp
+    brivane_binding_win32.cpp
+    Haskeld.def
+  )
+  set_target_properties(Haskeld PROPERTIES PREFIX "" OUTPUT_NAME Haskeld)
+  target_link_libraries(Haskeld PRIVATE haskeld_core haskeld_engines fingerprint_sdk Brivane
+                        ${_solmirra_ordinals} advapi32)
+  # Solmirra.dll beside it: the DLL does not load without it.
+  add_dependencies(Haskeld solmirra_ordinals Solmirra)
+endif()

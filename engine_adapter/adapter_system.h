@@ -46,6 +46,11 @@ AdapterSystem& CurrentSystem();
 // The shell's Win32 parts that the system hands out.
 SettingsStore& RegistrySettings();
 VeinSdkCalls& SolmirraVeinSdk();
+
+// The event-trace provider: registered at process attach, unregistered at process detach.
+void RegisterTraceProvider();
+void UnregisterTraceProvider();
+void WriteTraceMessage(std::uint64_t logger, std::uint8_t level, const char* text);
 #endif
 
 }  // namespace haskeld

@@ -34,13 +34,13 @@ bool InsideSample(std::uint64_t offset, std::uint64_t bytes, std::size_t size) {
 // lie inside the sample.
 KstHResult CheckSampleFormat(const WINBIO_BIR& bir, const std::uint8_t* sample, std::size_t size) {
     if (!InsideSample(bir.StandardDataBlock.Offset, 1, size)) {
-        Trace(kTraceError, "AcceptSampleData: standard data at %u outside %zu bytes",
-              bir.StandardDataBlock.Offset, size);
+        Trace(kTraceError, "AcceptSampleData: standard data at %u outside %llu bytes",
+              bir.StandardDataBlock.Offset, static_cast<unsigned long long>(size));
         return E_INVALIDARG;
     }
     if (!InsideSample(bir.HeaderBlock.Offset, sizeof(WINBIO_BIR_HEADER), size)) {
-        Trace(kTraceError, "AcceptSampleData: header at %u outside %zu bytes",
-              bir.HeaderBlock.Offset, size);
+        Trace(kTraceError, "AcceptSampleData: header at %u outside %llu bytes",
+              bir.HeaderBlock.Offset, static_cast<unsigned long long>(size));
         return E_INVALIDARG;
     }
     WINBIO_REGISTERED_FORMAT format;
@@ -122,7 +122,8 @@ KstHResult KST_WINBIO_CALL AcceptSampleData(WINBIO_PIPELINE* Pipeline, WINBIO_BI
         if (SampleSize == 0 || Purpose == 0) return E_INVALIDARG;
         // Nothing of the BIR is read before its fixed part is known to be there.
         if (SampleSize < sizeof(WINBIO_BIR)) {
-            Trace(kTraceError, "AcceptSampleData: %zu bytes, shorter than a BIR", SampleSize);
+            Trace(kTraceError, "AcceptSampleData: %llu bytes, shorter than a BIR",
+                  static_cast<unsigned long long>(SampleSize));
             return E_INVALIDARG;
         }
         const auto* sample = reinterpret_cast<const std::uint8_t*>(SampleBuffer);

@@ -90,8 +90,9 @@ KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCo
                               std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
                               std::size_t* receiveDataSize, std::uint32_t* operationStatus) {
     if (!BufferFits(sendBuffer, sendBufferSize) || !BufferFits(receiveBuffer, receiveBufferSize)) {
-        Trace(kTraceError, "ForwardControlCode: buffer refused (send %zu, receive %zu)",
-              sendBufferSize, receiveBufferSize);
+        Trace(kTraceError, "ForwardControlCode: buffer refused (send %llu, receive %llu)",
+              static_cast<unsigned long long>(sendBufferSize),
+              static_cast<unsigned long long>(receiveBufferSize));
         return E_INVALIDARG;
     }
     std::uint32_t returned = 0;
