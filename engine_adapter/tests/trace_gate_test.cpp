@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct GateCase {
     std::uint8_t messageLevel;
     bool written;
 };
+
+// Named by its text: gtest would otherwise print the struct's padding bytes.
+void PrintTo(const GateCase& c, std::ostream* out) { *out << c.what; }
 
 class TraceGateRule : public ::testing::TestWithParam<GateCase> {};
 
