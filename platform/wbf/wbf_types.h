@@ -75,6 +75,8 @@ constexpr std::uint32_t WINBIO_ADAPTER_TYPE_ENGINE = 2;
 // Sub-factor that matches every sub-factor in a storage query.
 constexpr std::uint8_t WINBIO_SUBTYPE_ANY = 0xFF;
 
+constexpr std::uint32_t WINBIO_ID_TYPE_NULL = 0;
+constexpr std::uint32_t WINBIO_ID_TYPE_WILDCARD = 1;
 constexpr std::uint32_t WINBIO_ID_TYPE_GUID = 2;
 constexpr std::uint32_t WINBIO_ID_TYPE_SID = 3;
 
