@@ -8,6 +8,7 @@ add_library(haskeld_core STATIC
   pipeline_members.cpp
   sample_members.cpp
   recognition_members.cpp
+  stored_template.cpp
   engine_interface.cpp
 )
 target_link_libraries(haskeld_core PUBLIC haskeld_engines)
@@ -19,6 +20,7 @@ kestrova_add_test(haskeld_core_tests
     tests/sensor_control_test.cpp
     tests/adapter_members_test.cpp
     tests/engine_interface_test.cpp
+    tests/stored_template_test.cpp
   LIBS haskeld_core
 )
 
