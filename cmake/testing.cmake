@@ -58,3 +58,28 @@ if(KESTROVA_WIN64)
   # Tests of the harness itself.
   add_subdirectory(${CMAKE_SOURCE_DIR}/tools/tests ${CMAKE_BINARY_DIR}/tools/tests)
 endif()
+
+# kestrova_add_display_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT SECONDS])
+# A win64 test whose program drives windows: it runs on an X display of its own (Xvfb) in a
+# Wine prefix of its own, both ended with it (platform/app_framework/tools/with-display.sh).
+# Such tests take turns: they share that prefix.
+function(kestrova_add_display_test name)
+  if(NOT KESTROVA_WIN64)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${KESTROVA_TEST_TIMEOUT})
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrova_test_support GTest::gmock GTest::gtest_main)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/platform/app_framework/tools/with-display.sh
+           ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:${name}> --gtest_color=no)
+  math(EXPR _watchdog "${T_TIMEOUT} - ${KESTROVA_WATCHDOG_MARGIN}")
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin TIMEOUT ${T_TIMEOUT}
+    RESOURCE_LOCK wineprefix-display
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-display;WINE_RUN_TIMEOUT=${_watchdog}")
+endfunction()

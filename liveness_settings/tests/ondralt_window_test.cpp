@@ -1,0 +1,212 @@
+// Ondralt.exe as an administrator meets it: the real program against the simulated scanner,
+// its dialog driven from this process by the controls' ids, the registry read afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "liveness_settings/resource.h"
+#include "liveness_settings/tests/dialog_driver.h"
+
+namespace {
+
+namespace drv = ondralt::driver;
+
+constexpr const wchar_t* kKey = L"SOFTWARE\\Kestrova\\WinBio";
+constexpr const wchar_t* kTitle = L"Kestrova WBF Driver";
+constexpr DWORD kWaitMs = 15000;
+
+void clearKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0); }
+
+void storeValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr), 0);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), 0);
+    RegCloseKey(key);
+}
+void storeDword(const wchar_t* name, DWORD v) { storeValue(name, REG_DWORD, &v, 4); }
+
+bool keyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::optional<DWORD> storedDword(const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) return std::nullopt;
+    DWORD v = 0, size = 4, type = 0;
+    const LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    RegCloseKey(key);
+    if (rc != 0 || type != REG_DWORD || size != 4) return std::nullopt;
+    return v;
+}
+
+// One run of the program, its scanner simulated with `simSettings`.
+class OndraltRun {
+public:
+    explicit OndraltRun(const std::string& simSettings) {
+        wchar_t dir[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, dir);
+        config_ = std::wstring(dir) + L"\\ondralt_sim.txt";
+        if (FILE* f = _wfopen(config_.c_str(), L"w")) {
+            std::fputs(simSettings.c_str(), f);
+            std::fclose(f);
+        }
+        SetEnvironmentVariableW(L"BRIVANE_SIM_CONFIG", config_.c_str());
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        std::wstring command = L"Ondralt.exe";
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_);
+        if (started_) dialog = drv::WaitForDialog(process_.dwProcessId, kTitle, nullptr, kWaitMs);
+    }
+    ~OndraltRun() {
+        if (started_) {
+            if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 99);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        DeleteFileW(config_.c_str());
+    }
+    HWND item(int id) const { return GetDlgItem(dialog, id); }
+    // The box the program opened over its dialog, closed after reading: its text and caption.
+    std::wstring takeBox() {
+        const HWND box = drv::WaitForDialog(process_.dwProcessId, kTitle, dialog, kWaitMs);
+        if (!box) return L"(no box)";
+        const std::wstring text = drv::BoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(drv::WaitGone(box, kWaitMs));
+        return text;
+    }
+    bool exited() { return WaitForSingleObject(process_.hProcess, kWaitMs) == WAIT_OBJECT_0; }
+    bool noOtherDialog() { return drv::WaitForDialog(process_.dwProcessId, kTitle, dialog, 300) == nullptr; }
+    bool okEnabled() const { return IsWindowEnabled(item(IDOK)); }
+    int selection() const { return static_cast<int>(SendMessageW(item(IDC_QRV_MODE), CB_GETCURSEL, 0, 0)); }
+
+    HWND dialog = nullptr;
+
+private:
+    std::wstring config_;
+    PROCESS_INFORMATION process_{};
+    BOOL started_ = FALSE;
+};
+
+using Items = std::vector<std::wstring>;
+
+class OndraltWindow : public ::testing::Test {
+protected:
+    void SetUp() override { clearKey(); }
+    void TearDown() override { clearKey(); }
+};
+
+TEST_F(OndraltWindow, ShowsTheLibraryDefaultWithOkDisabledAndEscCancelsWritingNothing) {
+    OndraltRun run("mqrv=0.35\n");
+    ASSERT_NE(run.dialog, nullptr);
+    EXPECT_EQ(drv::ComboItems(run.item(IDC_QRV_MODE)), (Items{L"Off", L"PQRV", L"MQRV", L"PQRV + MQRV"}));
+    EXPECT_EQ(run.selection(), 0);
+    EXPECT_EQ(drv::Text(run.item(IDC_MQRV_THRESHOLD)), L"0.35");
+    EXPECT_EQ(drv::Text(run.item(IDC_HEADING)), L"Change QRV settings for Kestrova WBF Driver");
+    EXPECT_FALSE(run.okEnabled()) << "the first fill of the edit is no change";
+    EXPECT_EQ(GetWindowLongW(run.dialog, GWL_STYLE) & WS_SYSMENU, 0) << "no close box";
+    EXPECT_NE(GetWindowLongW(run.dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(GetWindowLongW(run.item(IDC_QRV_MODE), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+
+    // Typing the same text again is still a change.
+    drv::TypeText(run.dialog, IDC_MQRV_THRESHOLD, L"0.35");
+    EXPECT_TRUE(run.okEnabled());
+
+    drv::PressEscape(run.dialog, IDC_MQRV_THRESHOLD);
+    ASSERT_TRUE(run.exited());
+    EXPECT_FALSE(keyExists());
+}
+
+TEST_F(OndraltWindow, ChangingOnlyTheModeSavesItAndReDerivesTheThresholdFromTheText) {
+    storeDword(L"QrvMode", 5);
+    storeDword(L"MQRVThreshold", 3);
+    OndraltRun run("mqrv=0.5\n");
+    ASSERT_NE(run.dialog, nullptr);
+    EXPECT_EQ(drv::ComboItems(run.item(IDC_QRV_MODE)), (Items{L"Off", L"PQRV", L"MQRV", L"PQRV + MQRV", L"Mode: 5"}));
+    EXPECT_EQ(run.selection(), 4);
+    EXPECT_EQ(drv::Text(run.item(IDC_MQRV_THRESHOLD)), L"0.0003");
+    EXPECT_FALSE(run.okEnabled());
+
+    drv::PickComboEntry(run.dialog, IDC_QRV_MODE, 2);
+    for (int i = 0; i < 100 && !run.okEnabled(); ++i) Sleep(20);
+    EXPECT_TRUE(run.okEnabled());
+    drv::Click(run.dialog, IDOK);
+    EXPECT_EQ(run.takeBox(), L"The new parameters is applied.");
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(storedDword(L"QrvMode"), 8u);
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), 2u) << "a stored 3 shows as 0.0003 and reads back as 2";
+}
+
+TEST_F(OndraltWindow, RefusedValuesKeepTheDialogOpenWithTheFrameworksBox) {
+    storeDword(L"QrvMode", 9);
+    storeDword(L"MQRVThreshold", 10001);  // ignored: the library default stays
+    OndraltRun run("mqrv=0.12345\n");
+    ASSERT_NE(run.dialog, nullptr);
+    EXPECT_EQ(run.selection(), 3);
+    EXPECT_EQ(drv::Text(run.item(IDC_MQRV_THRESHOLD)), L"0.1234");
+
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* box;
+    } refused[] = {
+        {L"nan", L"Enter a number."},
+        {L"inf", L"Enter a number."},
+        {L"", L"Enter a number."},
+        {L"1.0001", L"Enter a number between 0 and 1."},
+        {L"-0.5", L"Enter a number between 0 and 1."},
+    };
+    for (const auto& r : refused) {
+        drv::TypeText(run.dialog, IDC_MQRV_THRESHOLD, r.typed);
+        drv::Click(run.dialog, IDOK);
+        EXPECT_EQ(run.takeBox(), r.box) << "typed: " << std::string(r.typed, r.typed + wcslen(r.typed));
+        EXPECT_TRUE(IsWindowVisible(run.dialog));
+        // The focus goes back into the edit once the box is closed.
+        for (int i = 0; i < 100 && drv::FocusOf(run.dialog) != run.item(IDC_MQRV_THRESHOLD); ++i) Sleep(20);
+        EXPECT_EQ(drv::FocusOf(run.dialog), run.item(IDC_MQRV_THRESHOLD));
+    }
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), 10001u) << "nothing written while refused";
+
+    drv::TypeText(run.dialog, IDC_MQRV_THRESHOLD, L"0.5xyz");
+    drv::Click(run.dialog, IDOK);
+    EXPECT_EQ(run.takeBox(), L"The new parameters is applied.");
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(storedDword(L"QrvMode"), 9u);
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), 5000u);
+}
+
+TEST_F(OndraltWindow, LibraryFailureGivesZeroAndAShortModeIsIgnored) {
+    const BYTE shortMode[2] = {9, 0};
+    storeValue(L"QrvMode", REG_DWORD, shortMode, sizeof shortMode);
+    OndraltRun run("fail=145:5\n");
+    ASSERT_NE(run.dialog, nullptr);
+    EXPECT_EQ(drv::Text(run.item(IDC_MQRV_THRESHOLD)), L"0");
+    EXPECT_EQ(run.selection(), 0);
+    drv::Click(run.dialog, IDCANCEL);
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), std::nullopt);
+}
+
+TEST_F(OndraltWindow, AModeWithAll32BitsIsKeptWhenOnlyTheThresholdChanges) {
+    storeDword(L"QrvMode", 0xFFFFFFFF);
+    OndraltRun run("mqrv=0.35\n");
+    ASSERT_NE(run.dialog, nullptr);
+    const Items items = drv::ComboItems(run.item(IDC_QRV_MODE));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[4], L"Mode: FFFFFFFF");
+    drv::TypeText(run.dialog, IDC_MQRV_THRESHOLD, L"1");
+    drv::Click(run.dialog, IDOK);
+    EXPECT_EQ(run.takeBox(), L"The new parameters is applied.");
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(storedDword(L"QrvMode"), 0xFFFFFFFFu);
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), 10000u);
+}
+
+}  // namespace
