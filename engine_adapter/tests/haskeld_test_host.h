@@ -1,0 +1,76 @@
+// The shipped Haskeld.dll under a host that plays the biometric service: the DLL from the
+// program's folder (loaded once for the process), its system calls replaced for each test,
+// the storage stand-in, the settings values put back after each test, and units attached to
+// a driver that reports the kind a test asks for.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "platform/wbf/service_host/adapter_library.h"
+#include "platform/wbf/service_host/registry_values.h"
+#include "platform/wbf/service_host/simulated_os.h"
+#include "platform/wbf/service_host/storage_standin.h"
+#include "platform/wbf/wbf_types.h"
+
+namespace haskeld_test {
+
+inline constexpr std::uint32_t kFingerprint = 1;
+inline constexpr std::uint32_t kVein = 2;
+
+// The DLL as the service loads it, once: members keep no state between processes' tests but
+// the version rule, which the tests of that rule check on private copies.
+inline wbfhost::AdapterLibrary& ShippedAdapter() {
+    static std::unique_ptr<wbfhost::AdapterLibrary> lib = wbfhost::AdapterLibrary::LoadShipped(L"Haskeld.dll");
+    return *lib;
+}
+
+class HaskeldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(ShippedAdapter().Module(), nullptr) << "Haskeld.dll did not load: error " << ShippedAdapter().LoadError();
+        os_ = std::make_unique<wbfhost::SimulatedOs>(ShippedAdapter().Module());
+        auto query = ShippedAdapter().Query();
+        ASSERT_NE(query, nullptr);
+        ASSERT_EQ(query(&table_), S_OK);
+        ASSERT_NE(table_, nullptr);
+        // The settings' defaults unless a test sets them.
+        for (const wchar_t* name : {L"FARIndex", L"MaxModels", L"VeinFARIndex"}) settings_.Delete(name);
+    }
+
+    void TearDown() override {
+        for (wbfhost::UnitPipeline& unit : units_)
+            if (unit.pipeline.EngineContext) table_->Detach(unit.get());
+        units_.clear();
+        os_.reset();
+    }
+
+    // A fresh unit with the storage stand-in, not attached.
+    wbfhost::UnitPipeline& NewUnit() { return units_.emplace_back(&storage_); }
+
+    KstHResult AttachAs(wbfhost::UnitPipeline& unit, std::uint32_t kind) {
+        os_->Driver().algorithmKind = kind;
+        return table_->Attach(unit.get());
+    }
+
+    // A unit of `kind` attached; the test fails when Attach does not succeed.
+    WINBIO_PIPELINE* Attached(std::uint32_t kind) {
+        wbfhost::UnitPipeline& unit = NewUnit();
+        EXPECT_EQ(AttachAs(unit, kind), S_OK) << "kind " << kind;
+        return unit.get();
+    }
+
+    wbfhost::SimulatedOs& Os() { return *os_; }
+
+    std::unique_ptr<wbfhost::SimulatedOs> os_;
+    WINBIO_ENGINE_INTERFACE* table_ = nullptr;
+    wbfhost::StorageStandIn storage_;
+    wbfhost::SettingsValues settings_;
+    std::deque<wbfhost::UnitPipeline> units_;
+};
+
+}  // namespace haskeld_test
