@@ -19,7 +19,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
-  wine64 xvfb xauth msitools wixl dpkg-dev
+  wine64 xvfb xauth imagemagick msitools wixl dpkg-dev
   clang libclang-rt-14-dev
 )
 
