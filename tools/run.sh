@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: sets up the machine, builds everything, runs the vein road end to end under Wine
-# (the simulated scanner serves captures, Solmirra.dll captures templates and matches them), then
-# the fingerprint SDK on the real prints beside the project.
+# (the simulated scanner serves captures, Solmirra.dll captures templates and matches them), the
+# engine adapter road (Haskeld.dll enrolls, verifies and identifies real prints and veins through
+# the service host), then the fingerprint SDK on the real prints beside the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/steps.sh
@@ -16,6 +17,7 @@ export WINEPREFIX="$PWD/build/win64/wineprefix"
 trap 'tools/wine-server.sh stop' EXIT
 step "start wine" tools/wine-server.sh start
 step "vein road (win64 under Wine)" tools/wine-run.sh build/win64/bin/vein_road.exe "$@"
+step "engine adapter road (win64 under Wine)" tools/wine-run.sh build/win64/bin/wbf_road.exe
 
 prints=../shared/data/fingerprint
 for set in fvc2002_db1_b fvc2002_db2_b; do
