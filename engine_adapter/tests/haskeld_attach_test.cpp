@@ -77,12 +77,12 @@ protected:
     // Every allocation of one kind that Attach makes fails once in turn, until Attach gets through
     // them all. Each failure answers E_OUTOFMEMORY, and Detach leaves nothing behind.
     void SweepAttach(std::uint32_t kind, bool overLocalAlloc) {
-        // The first failed allocation of a thread makes the DLL's static C++ runtime set up its
-        // exception state (nothrow new catches a bad_alloc inside), which it keeps: a warm-up
-        // failure takes those blocks out of the count.
+        // The DLL's static C++ runtime sets up its exception state at a thread's first failed
+        // allocation (nothrow new catches a bad_alloc inside) and keeps it: a warm-up failure
+        // takes those blocks out of the count.
+        os_->Driver().algorithmKind = kind;
         {
             wbfhost::UnitPipeline warmUp(&storage_);
-            os_->Driver().algorithmKind = kind;
             os_->FailCrtAlloc(1);
             table_->Attach(warmUp.get());
             os_->FailCrtAlloc(0);
@@ -173,11 +173,11 @@ TEST_F(HaskeldAttach, EveryLocalAllocFailingInTurn) {
     SweepAttach(kVein, true);
 }
 
-// The same sweep in a process where no fingerprint unit was attached before: the first
-// attach of a process sets up state of its own (the SDK's once-only table), whose allocations
-// must fail as cleanly. Run by FirstFingerprintAttachOfAProcess in a child process, since a
-// failure here may end the process.
-constexpr const wchar_t* kFreshProcessVariable = L"HASKELD_TEST_FRESH_PROCESS";
+// The same sweep in a process where no unit was attached before (the fixture's warm-up is
+// left out there): the first attach of a process sets up state of its own (the SDK's
+// once-only table), whose allocations must fail as cleanly. Run by
+// FirstFingerprintAttachOfAProcess in a child process, since a failure here may end it.
+using haskeld_test::kFreshProcessVariable;
 
 TEST_F(HaskeldAttach, FreshProcessRuntimeAllocationSweepFingerprint) {
     if (!GetEnvironmentVariableW(kFreshProcessVariable, nullptr, 0))

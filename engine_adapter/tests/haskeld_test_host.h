@@ -22,6 +22,9 @@ namespace haskeld_test {
 inline constexpr std::uint32_t kFingerprint = 1;
 inline constexpr std::uint32_t kVein = 2;
 
+// Set in a child test process whose subject is the first attach of a process.
+inline constexpr const wchar_t* kFreshProcessVariable = L"HASKELD_TEST_FRESH_PROCESS";
+
 // The DLL as the service loads it, once: members keep no state between processes' tests but
 // the version rule, which the tests of that rule check on private copies.
 inline wbfhost::AdapterLibrary& ShippedAdapter() {
@@ -38,6 +41,21 @@ protected:
         ASSERT_NE(query, nullptr);
         ASSERT_EQ(query(&table_), S_OK);
         ASSERT_NE(table_, nullptr);
+        // A process's first attach of each kind makes state the DLL keeps for the process (the
+        // SDK's once-only table, the C++ runtime's thread blocks behind it). It is made here,
+        // before anything is counted, so that each test's balance is its own; the first attach
+        // itself is tested in a process of its own (kFreshProcessVariable).
+        static bool warmedUp = false;
+        if (!warmedUp && !GetEnvironmentVariableW(kFreshProcessVariable, nullptr, 0)) {
+            warmedUp = true;
+            for (std::uint32_t kind : {kFingerprint, kVein}) {
+                wbfhost::UnitPipeline unit;
+                os_->Driver().algorithmKind = kind;
+                if (table_->Attach(unit.get()) == S_OK) table_->Detach(unit.get());
+            }
+            os_.reset();  // slots back first: the next one must find the system's functions
+            os_ = std::make_unique<wbfhost::SimulatedOs>(ShippedAdapter().Module());
+        }
         // The settings' defaults unless a test sets them.
         for (const wchar_t* name : {L"FARIndex", L"MaxModels", L"VeinFARIndex"}) settings_.Delete(name);
     }
