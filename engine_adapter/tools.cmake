@@ -10,3 +10,11 @@ if(KESTROVA_WIN64)
   target_link_libraries(wbf_road PRIVATE haskeld_road wbf_service_host)
   add_dependencies(wbf_road Haskeld Solmirra Brivane)
 endif()
+
+if(KESTROVA_HOST)
+  # The storage stand-in is portable; the service host's library around it is Windows only.
+  add_executable(recognition_members_bench bench/recognition_members_bench.cpp
+                 ${CMAKE_SOURCE_DIR}/platform/wbf/service_host/storage_standin.cpp)
+  target_link_libraries(recognition_members_bench PRIVATE
+    haskeld_core haskeld_road vein_core kestrova_test_support benchmark::benchmark)
+endif()
