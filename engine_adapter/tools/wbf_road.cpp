@@ -91,7 +91,7 @@ void PrintTotals(const Totals& t, std::size_t hint, const MemberFailures& failur
                 t.enrolled, t.identifications, t.identifiedRight, Percent(t.identifiedRight, t.identifications),
                 t.identifiedWrong, none);
     const Timing v = Summarise(t.verifyTimes), i = Summarise(t.identifyTimes);
-    std::printf("  time per VerifyFeatureSet: median %.1f ms, mean %.1f ms (%zu calls); per IdentifyFeatureSet: "
+    std::printf("  wall clock per VerifyFeatureSet: median %.1f ms, mean %.1f ms (%zu calls); per IdentifyFeatureSet: "
                 "median %.1f ms, mean %.1f ms (%zu calls)\n",
                 v.medianMs, v.meanMs, v.count, i.medianMs, i.meanMs, i.count);
     std::printf("  member failures: %s\n", DescribeFailures(failures).c_str());
@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
         std::printf("engine adapter road: %s through the service host, captures from %s\n",
                     std::filesystem::path(adapter->Path()).filename().string().c_str(), folder.c_str());
         std::printf("a fingerprint unit and a vein unit, one storage stand-in, the adapter's default settings;\n"
-                    "identities of their own per finger, sub-factor %u for prints, %u for veins\n",
+                    "identities of their own per finger, sub-factor %u for prints, %u for veins; each finger\n"
+                    "enrolled from its first captures, every later capture a probe\n",
                     kFingerprintSubFactor, kVeinSubFactor);
 
         struct Kind {
