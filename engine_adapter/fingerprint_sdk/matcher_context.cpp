@@ -1,7 +1,6 @@
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "engine_adapter/fingerprint_sdk/far_tables.h"
 #include "engine_adapter/fingerprint_sdk/matcher_tuning.h"
@@ -37,8 +36,6 @@ static_assert(sizeof(EdgeRatio) * (kContextViews - 1) <= sizeof(TreeVertex) * kC
 static_assert(kWorkAreaOffset + kWorkAreaSize <= kCandidateViewsOffset,
               "the context record has outgrown its share of the block");
 
-std::once_flag g_gridCostTableOnce;
-
 }  // namespace
 
 SdkResult CreateMatcherContext(MatcherContext** out) {
@@ -69,7 +66,6 @@ SdkResult CreateMatcherContext(MatcherContext** out) {
     ctx->firstProfileNumber = 3;
     ctx->thresholdByScore = 1;
 
-    std::call_once(g_gridCostTableOnce, InitGridCostTable);
     SelectTuningProfile(ctx, 2);
 
     ctx->openContext = 0;

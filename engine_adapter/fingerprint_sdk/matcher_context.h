@@ -110,7 +110,7 @@ struct MatcherContext {
     std::uint32_t enrollmentMaxViews;
 };
 
-// 0, 2 (no memory) or 3 (null out). The first creation in the process fills the grid cost table.
+// 0, 2 (no memory) or 3 (null out).
 SdkResult CreateMatcherContext(MatcherContext** out);
 // Frees the scanner image buffer, destroys the scanner device through an installed table and
 // frees the block. A null context is ignored.

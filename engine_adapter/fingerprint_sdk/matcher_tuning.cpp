@@ -59,22 +59,9 @@ BusyEventHooks g_busyHooks = {NoEventCall, NoEventCall};
 }  // namespace
 
 MatcherTuning gMatcherTuning = {};
-std::int32_t gGridCostTable[kGridCostTableEntries] = {};
 
 void ApplyMatcherTuning(std::uint32_t set) {
     gMatcherTuning = set != 0 ? kMatcherTuningSet1 : kMatcherTuningSet0;
-}
-
-void InitGridCostTable() {
-    for (int i = 0; i < kGridCostTableEntries; ++i) {
-        if (i < kEmptyCell) {
-            const int c = i > 59 ? i - 59 : 59 - i;
-            const int d = c <= 30 ? c : 60 - c;
-            gGridCostTable[i] = (d << 16) + 1;
-        } else {
-            gGridCostTable[i] = 0;
-        }
-    }
 }
 
 void ResetGridCache(ScoreWorkspace& workspace) {

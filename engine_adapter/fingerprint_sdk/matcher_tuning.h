@@ -77,9 +77,23 @@ inline constexpr DistanceTableData kDistanceTable = MakeDistanceTable();
 
 // Indexed by a probe cell value plus a flipped candidate cell value (0..238): entry i < 119 is
 // (orientation distance << 16) + 1, so one 32-bit sum counts distance and pairs; the rest 0.
+// Built at compile time: filling it at run time needed a once-guard whose own allocation
+// aborts the process when memory runs out.
 inline constexpr int kGridCostTableEntries = 2 * kEmptyCell + 1;  // 239
-extern std::int32_t gGridCostTable[kGridCostTableEntries];
-void InitGridCostTable();
+struct GridCostTableData {
+    std::int32_t entry[kGridCostTableEntries];
+    constexpr std::int32_t operator[](int i) const { return entry[i]; }
+};
+constexpr GridCostTableData MakeGridCostTable() {
+    GridCostTableData t{};
+    for (int i = 0; i < kEmptyCell; ++i) {
+        const int c = i > 59 ? i - 59 : 59 - i;
+        const int d = c <= 30 ? c : 60 - c;
+        t.entry[i] = (d << 16) + 1;
+    }
+    return t;
+}
+inline constexpr GridCostTableData gGridCostTable = MakeGridCostTable();
 
 // Empties both cache entries: sets all 119, key grids 0, next slot 0.
 void ResetGridCache(ScoreWorkspace& workspace);

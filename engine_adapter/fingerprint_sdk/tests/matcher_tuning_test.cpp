@@ -77,7 +77,6 @@ TEST(MatcherConstants, DistanceTableHoldsTheNearestIntegerToTheDistance) {
 // A probe value p meets a flipped candidate value 59 - q: the entry must carry the circular
 // orientation distance of p and q in its upper half and one counted pair in its lower half.
 TEST(GridCostTable, ProbePlusFlippedCandidateGivesCircularDistanceAndOnePair) {
-    InitGridCostTable();
     for (int p = 0; p < 60; ++p) {
         for (int q = 0; q < 60; ++q) {
             const int diff = std::abs(p - q);
