@@ -9,9 +9,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_adapter/adapter_system.h"
+#include "engine_adapter/recognition_engine.h"
 
 namespace haskeld::test {
 
@@ -38,23 +40,87 @@ public:
     }
 };
 
+// Its image call fails (8) unless told otherwise; a template it makes carries the image's
+// first byte as a mark all through its payload, and a match scores by the two marks.
 class FakeVeinSdk final : public VeinSdkCalls {
 public:
     bool hasImageCall = true;
+    std::int32_t createResult = 8;
+    int createCalls = 0;
+    float scoreSameMark = 0.0f;
+    float scoreOtherMark = 0.0f;
+    int matchCalls = 0;
 
     CreateTemplateFromImageFn FindCreateTemplateFromImage() override {
         return hasImageCall ? &CreateTemplate : nullptr;
     }
-    std::int32_t MatchTemplates(const void*, const void*, float* score) override {
-        *score = 0.0f;
+    std::int32_t MatchTemplates(const void* a, const void* b, float* score) override {
+        ++matchCalls;
+        *score = MarkOf(a) == MarkOf(b) ? scoreSameMark : scoreOtherMark;
         return 0;
     }
 
-private:
-    static std::int32_t KST_WINBIO_CALL CreateTemplate(const std::uint8_t*, std::int32_t,
-                                                       std::int32_t, void*) {
-        return 8;
+    // The header of a template without descriptor: "KVS1", 32, 6250.
+    static constexpr std::size_t kHeaderBytes = 32;
+    static constexpr std::size_t kTemplateBytes = 6282;
+    static void WriteTemplate(std::uint8_t* t, std::uint8_t mark) {
+        std::memset(t, 0, kHeaderBytes);
+        const std::uint8_t header[8] = {'K', 'V', 'S', '1', 32, 0, 0x6A, 0x18};
+        std::memcpy(t, header, sizeof header);
+        std::memset(t + kHeaderBytes, mark, kTemplateBytes - kHeaderBytes);
     }
+    static std::uint8_t MarkOf(const void* t) { return static_cast<const std::uint8_t*>(t)[kHeaderBytes]; }
+
+private:
+    static std::int32_t KST_WINBIO_CALL CreateTemplate(const std::uint8_t* image, std::int32_t,
+                                                       std::int32_t, void* tmpl);
+};
+
+// An engine whose every answer is scripted, for what the real engines never do (a template
+// longer than their capacity, a failing build) and to see what the members hand it. Each
+// template it makes is `templateLength` bytes of the extraction's number.
+class ScriptedEngine final : public RecognitionEngine {
+public:
+    std::uint32_t capacity = 64;
+    std::uint32_t hint = 5;
+    int extractResult = kExtractTemplateMade;
+    std::uint32_t templateLength = 16;
+    int buildResult = 0;
+    std::uint32_t builtLength = 40;
+    int matchResult = kMatchFound;
+
+    int extractions = 0;
+    std::vector<std::uint32_t> imageLengths;
+    std::vector<std::uint32_t> buildCounts;
+    std::vector<DataRef> matchedStored;
+
+    KstHResult Initialize() override { return S_OK; }
+    std::uint32_t GetTemplateCapacity() override { return capacity; }
+    std::uint32_t GetSampleHint() override { return hint; }
+    int ExtractFeatures(DataRef image) override {
+        imageLengths.push_back(image.Length);
+        current_.clear();
+        if (extractResult != kExtractTemplateMade) return extractResult;
+        ++extractions;
+        current_.assign(templateLength, static_cast<std::uint8_t>(extractions));
+        return kExtractTemplateMade;
+    }
+    int BuildEnrollmentTemplate(const EnrollmentSlot*, std::uint32_t count) override {
+        buildCounts.push_back(count);
+        if (buildResult != 0) return buildResult;
+        current_.assign(builtLength, 0xB0);
+        return 0;
+    }
+    DataRef GetCurrentTemplate() override {
+        return DataRef{current_.data(), static_cast<std::uint32_t>(current_.size())};
+    }
+    int Match(DataRef, DataRef stored) override {
+        matchedStored.push_back(stored);
+        return matchResult;
+    }
+
+private:
+    std::vector<std::uint8_t> current_;
 };
 
 struct IoCall {
@@ -121,6 +187,15 @@ public:
         *bytesReturned = n;
         return true;
     }
+    // {failure level, success level} of each lights call, in order.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> Lights() const {
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> lights;
+        for (const IoCall& call : ioCalls) {
+            if (call.code == kSetIndicatorsCode && call.in.size() == 2) lights.emplace_back(call.in[0], call.in[1]);
+        }
+        return lights;
+    }
+    static constexpr std::uint32_t kSetIndicatorsCode = 0x442010;
     // The algorithm query's reply: status, kind.
     void AnswerAlgorithm(std::uint32_t status, std::uint32_t kind) {
         reply.resize(8);
@@ -152,6 +227,23 @@ public:
     // Back to a fresh system; blocks still live are the caller's leak to report first.
     void Reset();
 };
+
+// A sample as the service hands it: the BIR, its header (ANSI 381 format) at 32, the standard
+// data at 80 with the 56 bytes of ANSI 381 headers, then the pixels.
+inline constexpr std::uint32_t kSampleStandardOffset = 80;
+inline constexpr std::size_t kSamplePixelOffset = kSampleStandardOffset + 56;
+inline std::vector<std::uint8_t> FrameSample(const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::uint8_t> sample(kSamplePixelOffset, 0);
+    WINBIO_BIR bir{};
+    bir.HeaderBlock = {sizeof(WINBIO_BIR_HEADER), 32};
+    bir.StandardDataBlock = {static_cast<std::uint32_t>(56 + pixels.size()), kSampleStandardOffset};
+    std::memcpy(sample.data(), &bir, sizeof bir);
+    const WINBIO_REGISTERED_FORMAT format{0x001B, 0x0401};
+    std::memcpy(sample.data() + 32 + 40, &format, sizeof format);
+    sample.resize(kSamplePixelOffset + pixels.size());
+    if (!pixels.empty()) std::memcpy(sample.data() + kSamplePixelOffset, pixels.data(), pixels.size());
+    return sample;
+}
 
 // The system CurrentSystem() answers with in the test program.
 FakeAdapterSystem& Fake();
