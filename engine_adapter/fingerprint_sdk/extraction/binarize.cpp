@@ -19,7 +19,7 @@ constexpr int kStackLimit = 31574;        // deeper than this, a fill pushes no 
 constexpr int kRecordedPixels = 80;
 constexpr int kLocalMeanWindow = 9;
 
-static_assert(kStackLimit + 4 <= kWorkImageInt32s, "a fill stack must fit its work image");
+static_assert(kStackLimit + 5 <= kWorkImageInt32s, "a fill stack must fit its work image");
 
 // Eight 16-bit lanes: one block width of directional sums.
 using Lanes = std::uint16_t __attribute__((vector_size(16)));
@@ -33,24 +33,25 @@ inline Lanes Widen(const std::uint8_t* p) {
 const std::int32_t kRingKernel[9] = {1, 1, 1, 1, 0, 1, 1, 1, 1};
 
 // Fills the 4-connected component of `colour` at `start`, marking it `mark`; the component
-// is flipped to `flipped` when it has fewer than `limit` pixels.
+// is flipped to `flipped` when it has fewer than `limit` pixels. The start goes on the stack
+// unmarked, so its own pop pushes it again ahead of its neighbours: the stack runs one entry
+// deeper than the pixels alone would make it, and the depth limit is met that much sooner.
 void FillComponent(std::uint8_t* image, std::int32_t* stack, int start, std::uint8_t colour,
                    std::uint8_t mark, std::uint8_t flipped, int limit) {
     int recorded[kRecordedPixels];
     int count = 0;
     int depth = 0;
     stack[depth++] = start;
-    image[start] = mark;
     while (depth > 0) {
         const int p = stack[--depth];
-        if (count < kRecordedPixels) recorded[count] = p;
-        ++count;
         if (depth > kStackLimit) continue;
-        for (const int step : {kWest, kEast, kNorth, kSouth}) {
+        for (const int step : {0, kWest, kEast, kNorth, kSouth}) {
             const int q = p + step;
             if (image[q] == colour) {
                 image[q] = mark;
                 stack[depth++] = q;
+                if (count < kRecordedPixels) recorded[count] = q;
+                ++count;
             }
         }
     }

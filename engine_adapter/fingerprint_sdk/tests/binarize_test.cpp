@@ -158,6 +158,52 @@ TEST(RemoveSmallComponents, AWholeCropFillStaysInsideItsStackImage) {
     for (int p = 0; p < kWorkImageSize; ++p) ASSERT_EQ(area->image[2][p], 0x5A);
 }
 
+// A serpentine of 80 strips, each two pixels wide and one column apart, joined at alternate
+// ends; the last strip is `lastRows` rows long and ends in a one-pixel stem (the tip, one
+// pixel past it). The fill walks down one column of a strip and leaves a pixel of the other
+// column on the stack for every row, so the stack depth at the stem grows by one per row of
+// the last strip: with 53 rows it is popped with 31,575 entries left, the start pixel's own
+// second entry among them.
+struct DepthCase {
+    const char* name;
+    int lastRows;
+    std::uint8_t tip;  // 1: the tip joined the serpentine; 254: cut off, a fill of its own
+};
+
+class FillDepthLimit : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(FillDepthLimit, TheStemPushesNothingAboveTheLimit) {
+    const DepthCase& c = GetParam();
+    auto area = NewWorkArea();
+    WorkImage image = BlankImage(127);
+    constexpr int kStrips = 80;
+    for (int k = 0; k < kStrips; ++k) {
+        const bool down = k % 2 == 0;
+        const int rows = k + 1 < kStrips ? kCropHeight : c.lastRows;
+        for (int i = 0; i < rows; ++i) {
+            const int y = down ? i : kCropHeight - 1 - i;
+            CropPixel(image.data(), 3 * k, y) = 0;
+            CropPixel(image.data(), 3 * k + 1, y) = 0;
+        }
+        if (k + 1 < kStrips) CropPixel(image.data(), 3 * k + 2, down ? kCropHeight - 1 : 0) = 0;
+    }
+    const int stemX = 3 * (kStrips - 1);
+    const int stemY = kCropHeight - 1 - c.lastRows;
+    CropPixel(image.data(), stemX, stemY) = 0;
+    CropPixel(image.data(), stemX, stemY - 1) = 0;
+
+    RemoveSmallComponents(image.data(), area->image[1], 30, 30);
+    EXPECT_EQ(CropPixel(image.data(), stemX, stemY), 1);
+    EXPECT_EQ(CropPixel(image.data(), stemX, stemY - 1), c.tip);
+    EXPECT_EQ(CropPixel(image.data(), 0, 0), 1);
+    EXPECT_EQ(CropPixel(image.data(), 2, 0), 127);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastStrip, FillDepthLimit,
+                         ::testing::Values(DepthCase{"depth_31574_still_pushes", 52, 1},
+                                           DepthCase{"depth_31575_pushes_nothing", 53, 254}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(BinarizeImage, BlocksWithoutOrientationEndAsBackground) {
     auto area = NewWorkArea();
     std::memset(area->image[0], 180, kWorkImageSize);
