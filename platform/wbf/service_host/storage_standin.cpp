@@ -6,7 +6,6 @@ namespace wbfhost {
 namespace {
 
 constexpr std::size_t kMembers = 8;
-constexpr std::uint32_t kIdTypeWildcard = 4;
 
 std::size_t Index(StorageMember m) { return static_cast<std::size_t>(m); }
 
@@ -150,7 +149,7 @@ KstHResult KST_WINBIO_CALL StorageStandIn::QueryBySubject(WINBIO_PIPELINE* p, WI
     s->resultSet_.clear();
     for (std::size_t i = 0; i < s->records_.size(); ++i) {
         const StoredRecord& r = s->records_[i];
-        const bool who = identity->Type == kIdTypeWildcard || SameIdentity(r.identity, *identity);
+        const bool who = identity->Type == WINBIO_ID_TYPE_WILDCARD || SameIdentity(r.identity, *identity);
         if (who && (subFactor == WINBIO_SUBTYPE_ANY || r.subFactor == subFactor)) s->resultSet_.push_back(i);
     }
     s->haveResultSet_ = !s->resultSet_.empty();
