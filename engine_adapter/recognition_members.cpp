@@ -215,9 +215,9 @@ KstHResult KST_WINBIO_CALL IdentifyFeatureSet(WINBIO_PIPELINE* Pipeline,
         const DataRef probe = context->Engine->GetCurrentTemplate();
         for (std::size_t i = 0; i < count; ++i) {
             WINBIO_STORAGE_RECORD record{};
-            if (Failed(CallStorage<&WINBIO_STORAGE_INTERFACE::GetCurrentRecord>(Pipeline, &record))) {
-                break;
-            }
+            const KstHResult current =
+                CallStorage<&WINBIO_STORAGE_INTERFACE::GetCurrentRecord>(Pipeline, &record);
+            if (Failed(current)) break;
             const StoredTemplate stored = ReadStoredRecord(record);
             if (stored.Kind == context->AlgorithmKind) {
                 const int result = context->Engine->Match(probe, stored.Template);
@@ -273,8 +273,8 @@ KstHResult KST_WINBIO_CALL UpdateEnrollment(WINBIO_PIPELINE* Pipeline,
         if (hint == 0) return WINBIO_E_INVALID_DEVICE_STATE;
 
         // Once the hint is reached each sample replaces the oldest.
-        const std::uint32_t index =
-            context->EnrollmentCount < hint ? context->EnrollmentCount : context->EnrollmentCount % hint;
+        const std::uint32_t count = context->EnrollmentCount;
+        const std::uint32_t index = count < hint ? count : count % hint;
         EnrollmentSlot& slot = context->Slots[index];
         const std::uint32_t capacity = engine.GetTemplateCapacity();
         if (slot.Buffer == nullptr) {

@@ -31,7 +31,9 @@ inline constexpr std::size_t kIndexVectorLength = 2;
 struct IndexVector {
     std::uint32_t Elements[kIndexVectorLength];
 };
-inline IndexVector IndexVectorFor(std::uint32_t algorithmKind) { return IndexVector{{algorithmKind, 0}}; }
+inline IndexVector IndexVectorFor(std::uint32_t algorithmKind) {
+    return IndexVector{{algorithmKind, 0}};
+}
 
 // What a stored blob holds for the engine: its kind and the engine template's real bytes.
 struct StoredTemplate {
@@ -40,8 +42,8 @@ struct StoredTemplate {
 };
 
 // The reading rules: header of version 1 → its kind and the bytes behind it; a header of any
-// other version → kind 0; no magic → the whole blob, with the kind at offset 8. A null blob, one
-// too short for a header, or one beyond 32 bits is kind 0 with no bytes.
+// other version → kind 0; no magic → the whole blob, with the kind at offset 8. A null blob,
+// one too short for a header, or one beyond 32 bits is kind 0 with no bytes.
 StoredTemplate ReadStoredTemplate(const std::uint8_t* blob, std::size_t blobSize);
 
 // The same for a whole record: one without an identity cannot be reported, so it is kind 0.
