@@ -32,7 +32,8 @@ struct ScannerAccessTable {
     SdkResult (*release)(ScannerDevice* device);
     SdkResult (*getProperty)(ScannerDevice* device, std::uint32_t id, std::uint32_t* value);
     SdkResult (*setProperty)(ScannerDevice* device, std::uint32_t id, std::uint32_t value);
-    SdkResult (*capture)(ScannerDevice* device, std::uint8_t* image);
+    // `capacity` bytes at `image`; a buffer smaller than the device's frame is refused.
+    SdkResult (*capture)(ScannerDevice* device, std::uint8_t* image, std::uint32_t capacity);
     SdkResult (*checkFrame)(ScannerDevice* device);
     void (*destroy)(ScannerDevice** device);
 };

@@ -20,6 +20,9 @@ constexpr const char* kMqrvGlobalParameterName = "MQRV_SDK_AUX_FILES";
 
 void WriteU32(void* out, std::uint32_t v) { std::memcpy(out, &v, sizeof v); }
 
+bool InFrameWidthRange(std::uint32_t v) { return v >= 288 && v <= 605; }
+bool InFrameHeightRange(std::uint32_t v) { return v >= 400 && v <= 605; }
+
 // The level that follows the one set last.
 void DeriveDependentLevel(MatcherContext* ctx) {
     if (ctx->thresholdByScore) {
@@ -87,12 +90,22 @@ SdkResult InstallScannerAccess(MatcherContext* ctx) {
     }
     SdkFree(ctx->scannerImageBuffer);
     ctx->scannerImageBuffer = nullptr;
-    result = builtIn->getProperty(ctx->scannerDevice, 1, &ctx->frameWidth);
-    if (result == kSdkOk) result = builtIn->getProperty(ctx->scannerDevice, 2, &ctx->frameHeight);
-    if (result == kSdkOk) result = builtIn->getProperty(ctx->scannerDevice, 3, &ctx->frameSize);
+    std::uint32_t width = 0, height = 0, size = 0;
+    result = builtIn->getProperty(ctx->scannerDevice, 1, &width);
+    if (result == kSdkOk) result = builtIn->getProperty(ctx->scannerDevice, 2, &height);
+    if (result == kSdkOk) result = builtIn->getProperty(ctx->scannerDevice, 3, &size);
+    // The extraction takes only frames that parameters 1 and 2 could have set.
+    if (result == kSdkOk && !(InFrameWidthRange(width) && InFrameHeightRange(height))) {
+        result = kSdkBadArgument;
+    }
     if (result == kSdkOk) {
         ctx->scannerImageBuffer = static_cast<std::uint8_t*>(SdkAlloc(kScannerImageBufferBytes));
         if (!ctx->scannerImageBuffer) result = kSdkOutOfMemory;
+    }
+    if (result == kSdkOk) {
+        ctx->frameWidth = width;
+        ctx->frameHeight = height;
+        ctx->frameSize = size;
     }
     builtIn->release(ctx->scannerDevice);
     if (result != kSdkOk) ctx->scannerAccess = nullptr;
@@ -174,12 +187,12 @@ SdkResult SetSdkParameter(MatcherContext* context, std::uint32_t code, std::uint
     const std::uint32_t v = static_cast<std::uint32_t>(value);
     switch (code) {
         case 1:
-            if (v < 288 || v > 605) return kSdkBadArgument;
+            if (!InFrameWidthRange(v)) return kSdkBadArgument;
             c.frameWidth = v;
             c.frameSize = v * c.frameHeight;
             return kSdkOk;
         case 2:
-            if (v < 400 || v > 605) return kSdkBadArgument;
+            if (!InFrameHeightRange(v)) return kSdkBadArgument;
             c.frameHeight = v;
             c.frameSize = c.frameWidth * v;
             return kSdkOk;

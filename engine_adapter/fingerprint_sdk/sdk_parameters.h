@@ -22,7 +22,8 @@ void SelectTuningProfile(MatcherContext* context, std::uint32_t mode);
 void SwitchMatcherSet(MatcherContext* context, std::uint32_t set);
 
 // Seams to the scanner side. The built-in scanner access table is registered by its
-// component; until then setting parameter 4 to 1 gives 2.
+// component (InstallScannerAccessComponent, scanner/scanner_access.h) once the scan library's
+// calls are known; until then setting parameter 4 to 1 gives 2.
 void SetBuiltInScannerAccess(const ScannerAccessTable* table);
 const ScannerAccessTable* BuiltInScannerAccess();
 

@@ -239,7 +239,7 @@ const ScannerAccessTable kFakeTable = {
         g_fake->properties[id] = v;
         return SdkResult{0};
     },
-    [](ScannerDevice*, std::uint8_t*) { return SdkResult{0}; },
+    [](ScannerDevice*, std::uint8_t*, std::uint32_t) { return SdkResult{0}; },
     [](ScannerDevice*) { return SdkResult{0}; },
     [](ScannerDevice** d) {
         g_fake->calls.push_back(*d ? "destroy" : "destroy null");
@@ -332,6 +332,45 @@ INSTANTIATE_TEST_SUITE_P(Steps, InstallFailureCase,
                                            InstallFailure{"width", false, 0, 1, 0, 203},
                                            InstallFailure{"size", false, 0, 3, 0, 203},
                                            InstallFailure{"buffer", false, 0, 0, 1, 2}));
+
+// A device frame the SDK's own parameters could not set is refused; the table is taken away
+// and the frame parameters keep their values.
+struct FrameSizeCase {
+    const char* name;
+    std::uint32_t width, height;
+    SdkResult result;
+};
+
+class InstallFrameSize : public ScannerAccessTest,
+                         public ::testing::WithParamInterface<FrameSizeCase> {};
+
+TEST_P(InstallFrameSize, OnlyTheParameterRangesInstall) {
+    const FrameSizeCase& c = GetParam();
+    fake_.properties[1] = c.width;
+    fake_.properties[2] = c.height;
+    fake_.properties[3] = c.width * c.height;
+    EXPECT_EQ(SetSdkParameter(ctx_, 4, 1), c.result);
+    EXPECT_EQ(Get(4), c.result == kSdkOk ? 1u : 0u);
+    EXPECT_EQ(fake_.calls.back(), "release");
+    if (c.result == kSdkOk) {
+        EXPECT_EQ(Get(1), c.width);
+        EXPECT_EQ(Get(3), c.width * c.height);
+    } else {
+        EXPECT_EQ(Get(1, kSdkNoScannerAccess), 0u);
+        EXPECT_EQ(Get(2, kSdkNoScannerAccess), 0u);
+        EXPECT_EQ(ctx_->scannerImageBuffer, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InstallFrameSize,
+                         ::testing::Values(FrameSizeCase{"smallest", 288, 400, kSdkOk},
+                                           FrameSizeCase{"largest", 605, 605, kSdkOk},
+                                           FrameSizeCase{"narrow", 287, 480, kSdkBadArgument},
+                                           FrameSizeCase{"wide", 606, 480, kSdkBadArgument},
+                                           FrameSizeCase{"short", 320, 399, kSdkBadArgument},
+                                           FrameSizeCase{"tall", 320, 606, kSdkBadArgument},
+                                           FrameSizeCase{"vein_frame", 200, 400, kSdkBadArgument}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ScannerAccessTest, DevicePropertiesOpenAndCloseAroundEachAccess) {
     Install();
