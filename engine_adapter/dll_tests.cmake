@@ -11,5 +11,10 @@ kestrova_add_test(haskeld_dll_tests
     tests/haskeld_attach_test.cpp
     tests/haskeld_sample_test.cpp
     tests/haskeld_control_test.cpp
+    tests/haskeld_verify_test.cpp
+    tests/haskeld_identify_test.cpp
+    tests/haskeld_stored_blob_test.cpp
+    tests/haskeld_enroll_test.cpp
+    tests/haskeld_real_capture_test.cpp
   LIBS wbf_service_host fingerprint_fixtures
   DEPENDS Haskeld Solmirra Brivane)
