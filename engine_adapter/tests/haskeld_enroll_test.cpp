@@ -1,5 +1,5 @@
-// Enrollment through the shipped DLL on vein units (one sample each, cheap to extract): the
-// members' states, the record and blob a commit hands to the storage, identities refused, a
+// Enrollment through the shipped DLL, mostly on vein units (one sample each, cheap to
+// extract): the members' states, the record and blob a commit hands to the storage, identities refused, a
 // subject enrolled twice, the storage's answers to a commit, ClearContext in the middle, and
 // allocation failures at every step of create, update, commit, verify and identify.
 #include <windows.h>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine_adapter/fingerprint_sdk/fixtures/fvc_frame.h"
 #include "engine_adapter/tests/haskeld_test_records.h"
+#include "support/sample_data.h"
 
 namespace {
 
@@ -318,23 +320,31 @@ TEST_F(HaskeldEnroll, CreateStartsAfresh) {
     EXPECT_EQ(Os().LocalBlocksHeld(), 2u) << "the sample and the new slot array";
 }
 
-// Allocation failures, one at a time in turn, in each step of an enrollment and a match. A
-// failed allocation answers E_OUTOFMEMORY and leaves a state the next calls can use; Detach
-// gives everything back.
+// Allocation failures, one at a time in turn, in each step of an enrollment and a match, on
+// both kinds (a fingerprint unit with one sample per enrollment, from a real print). A failed
+// allocation answers E_OUTOFMEMORY and leaves a state the next calls can use; Detach gives
+// everything back.
 enum class Step { create, update, commit, verify, identify };
 
 struct SweepCase {
     const char* name;
+    std::uint32_t kind;
     Step step;
     bool overLocalAlloc;
 };
 
 const SweepCase kSweeps[] = {
-    {"CreateLocal", Step::create, true},     {"CreateRuntime", Step::create, false},
-    {"UpdateLocal", Step::update, true},     {"UpdateRuntime", Step::update, false},
-    {"CommitLocal", Step::commit, true},     {"CommitRuntime", Step::commit, false},
-    {"VerifyLocal", Step::verify, true},     {"VerifyRuntime", Step::verify, false},
-    {"IdentifyLocal", Step::identify, true}, {"IdentifyRuntime", Step::identify, false},
+    {"VeinCreateLocal", kVein, Step::create, true},          {"VeinCreateRuntime", kVein, Step::create, false},
+    {"VeinUpdateLocal", kVein, Step::update, true},          {"VeinUpdateRuntime", kVein, Step::update, false},
+    {"VeinCommitLocal", kVein, Step::commit, true},          {"VeinCommitRuntime", kVein, Step::commit, false},
+    {"VeinVerifyLocal", kVein, Step::verify, true},          {"VeinVerifyRuntime", kVein, Step::verify, false},
+    {"VeinIdentifyLocal", kVein, Step::identify, true},      {"VeinIdentifyRuntime", kVein, Step::identify, false},
+    {"FingerprintUpdateLocal", kFingerprint, Step::update, true},
+    {"FingerprintUpdateRuntime", kFingerprint, Step::update, false},
+    {"FingerprintCommitLocal", kFingerprint, Step::commit, true},
+    {"FingerprintCommitRuntime", kFingerprint, Step::commit, false},
+    {"FingerprintVerifyRuntime", kFingerprint, Step::verify, false},
+    {"FingerprintIdentifyRuntime", kFingerprint, Step::identify, false},
 };
 
 class HaskeldAllocationSweep : public HaskeldEnroll, public ::testing::WithParamInterface<SweepCase> {
@@ -353,23 +363,37 @@ protected:
 
 TEST_P(HaskeldAllocationSweep, FailsCleanly) {
     const SweepCase& c = GetParam();
-    storage_.Seed(RecordOf(GuidIdentity(1), 1, kVein, StoredBlob(kVein, VeinTemplateOf(VeinImage(1)))));
-    const auto sample = VeinSample(VeinImage(1));
-    // The runtime's exception state is set up at a thread's first failed allocation and kept.
+    std::vector<std::uint8_t> sample;
+    if (c.kind == kVein) {
+        sample = VeinSample(VeinImage(1));
+        storage_.Seed(RecordOf(GuidIdentity(1), 1, kVein, StoredBlob(kVein, VeinTemplateOf(VeinImage(1)))));
+    } else {
+        SKIP_WITHOUT_SAMPLE_DATA(path, "fingerprint/fvc2002_db1_b/101_1.pgm");
+        std::vector<std::uint8_t> frame;
+        ASSERT_TRUE(fpsdk::tools::LoadFvcFrame(path, frame));
+        sample = BuildImageBir(frame, kFingerWidth, kFingerHeight);
+        ASSERT_EQ(settings_.SetDword(L"MaxModels", 1), ERROR_SUCCESS);
+    }
+    // The runtime's exception state is set up at a thread's first failed allocation and kept;
+    // the fingerprint unit's record is enrolled here, from the same print.
     {
         wbfhost::UnitPipeline warmUp(&storage_);
-        os_->Driver().algorithmKind = kVein;
+        os_->Driver().algorithmKind = c.kind;
         ASSERT_EQ(table_->Attach(warmUp.get()), S_OK);
         os_->FailCrtAlloc(1);
         table_->CreateEnrollment(warmUp.get());
         os_->FailCrtAlloc(0);
+        if (c.kind == kFingerprint) {
+            ASSERT_EQ(EnrollSamples(warmUp.get(), {sample}), std::vector<KstHResult>{S_OK});
+            ASSERT_EQ(Commit(warmUp.get(), GuidIdentity(1), 1), S_OK);
+        }
         table_->Detach(warmUp.get());
     }
     const std::size_t crtStart = os_->CrtBlocksHeld();
     for (unsigned k = 1; k < 10000; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
         wbfhost::UnitPipeline unit(&storage_);
-        os_->Driver().algorithmKind = kVein;
+        os_->Driver().algorithmKind = c.kind;
         ASSERT_EQ(table_->Attach(unit.get()), S_OK);
         ASSERT_EQ(Accept(unit.get(), sample, kPurposeEnroll), S_OK);
         if (c.step == Step::update || c.step == Step::commit) {
@@ -402,7 +426,9 @@ TEST_P(HaskeldAllocationSweep, FailsCleanly) {
                 EXPECT_EQ(Commit(unit.get(), GuidIdentity(1), 2), WINBIO_E_INVALID_DEVICE_STATE) << "nothing counted";
                 EXPECT_EQ(Update(unit.get()), S_OK);
                 break;
-            case Step::commit: EXPECT_EQ(storage_.Records().size(), records); break;
+            case Step::commit:
+                EXPECT_EQ(storage_.Records().size(), records);
+                break;
             case Step::verify:
             case Step::identify: {
                 EXPECT_EQ(Run(unit.get(), c.step, k), S_OK);
