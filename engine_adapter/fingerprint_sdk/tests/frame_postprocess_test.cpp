@@ -325,6 +325,7 @@ TEST(BoxVote, CellsOutsideTheMapCountZero) {
     EXPECT_EQ(m.at(2, 2), 1);
     PaddedCells n(7, 5);
     n.at(3, 3) = 1;
+    temp.resize(n.cells.size());
     BoxVote5(n.map(), 0, temp.data());  // one set cell spreads over its 5 x 5 window
     EXPECT_EQ(n.at(1, 1), 1);
     EXPECT_EQ(n.at(5, 5), 1);
