@@ -146,7 +146,8 @@ TEST_F(HaskeldRealCapture, ShortStoredFingerprintTemplates) {
     std::vector<std::unique_ptr<GuardedBytes>> blobs;
     RecordOverrides overrides(storage_);
     for (std::uint32_t i = 0; i < std::size(cuts); ++i) {
-        blobs.push_back(std::make_unique<GuardedBytes>(std::vector<std::uint8_t>(full.begin(), full.begin() + cuts[i].keep)));
+        const std::vector<std::uint8_t> cut(full.begin(), full.begin() + cuts[i].keep);
+        blobs.push_back(std::make_unique<GuardedBytes>(cut));
         overrides.Seed(GuidIdentity(10 + i), 1, kFingerprint, {blobs.back()->data(), blobs.back()->size()});
     }
     ASSERT_EQ(Accept(unit, Finger(101, 2)), S_OK);

@@ -35,7 +35,8 @@ inline constexpr LightPattern kFailureLights{100, 0};
 inline WINBIO_IDENTITY GuidIdentity(std::uint32_t n) {
     WINBIO_IDENTITY id{};
     id.Type = WINBIO_ID_TYPE_GUID;
-    id.Value.TemplateGuid = {0x5E1A0000u + n, 0x1234, 0x4ABC, {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, static_cast<std::uint8_t>(n)}};
+    id.Value.TemplateGuid = {0x5E1A0000u + n, 0x1234, 0x4ABC,
+                             {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, static_cast<std::uint8_t>(n)}};
     return id;
 }
 
@@ -145,7 +146,8 @@ private:
     static KstHResult KST_WINBIO_CALL Hook(WINBIO_PIPELINE* p, WINBIO_STORAGE_RECORD* out) {
         const KstHResult hr = wbfhost::StorageStandIn::GetCurrentRecord(p, out);
         RecordOverrides* self = Active();
-        if (hr != S_OK || self == nullptr || out->TemplateBlobSize != 8 || std::memcmp(out->TemplateBlob, "TAG!", 4) != 0)
+        if (hr != S_OK || self == nullptr || out->TemplateBlobSize != 8 ||
+            std::memcmp(out->TemplateBlob, "TAG!", 4) != 0)
             return hr;
         std::uint32_t tag = 0;
         std::memcpy(&tag, out->TemplateBlob + 4, 4);
@@ -327,7 +329,8 @@ protected:
     }
 
     // One sample per update, each accepted first; the results of the updates.
-    std::vector<KstHResult> EnrollSamples(WINBIO_PIPELINE* unit, const std::vector<std::vector<std::uint8_t>>& samples) {
+    std::vector<KstHResult> EnrollSamples(WINBIO_PIPELINE* unit,
+                                          const std::vector<std::vector<std::uint8_t>>& samples) {
         std::vector<KstHResult> results;
         EXPECT_EQ(table_->CreateEnrollment(unit), S_OK);
         for (const auto& s : samples) {

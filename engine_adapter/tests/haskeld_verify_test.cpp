@@ -146,14 +146,15 @@ protected:
         const ProbeCase& c = GetParam();
         const int width = c.kind == kVein ? kVeinWidth : kFingerWidth;
         const int height = c.kind == kVein ? kVeinHeight : kFingerHeight;
-        std::vector<std::uint8_t> pixels = c.kind == kVein ? VeinImage(1)
-                                                           : std::vector<std::uint8_t>(width * height, 0);
+        std::vector<std::uint8_t> pixels =
+            c.kind == kVein ? VeinImage(1) : std::vector<std::uint8_t>(width * height, 0);
         if (c.shape == ProbeCase::onePixelShort) pixels.pop_back();
         auto sample = BuildImageBir(pixels, width, height);
         if (c.shape == ProbeCase::noStandardData) BirOf(sample).StandardDataBlock.Offset = 0;
         // The headers' 56 bytes would end one byte past the sample.
         if (c.shape == ProbeCase::headersPastTheEnd)
-            BirOf(sample).StandardDataBlock.Offset = static_cast<std::uint32_t>(sample.size() - kAnsi381HeadersSize + 1);
+            BirOf(sample).StandardDataBlock.Offset =
+                static_cast<std::uint32_t>(sample.size() - kAnsi381HeadersSize + 1);
         return sample;
     }
 };
@@ -161,8 +162,9 @@ protected:
 TEST_P(HaskeldProbe, IsABadCapture) {
     const ProbeCase& c = GetParam();
     WINBIO_PIPELINE* unit = Attached(c.kind);
-    const std::vector<std::uint8_t> blob =
-        c.kind == kVein ? StoredBlob(kVein, VeinTemplateOf(VeinImage(1))) : StoredBlob(kFingerprint, std::vector<std::uint8_t>(669, 0));
+    const std::vector<std::uint8_t> blob = c.kind == kVein
+                                               ? StoredBlob(kVein, VeinTemplateOf(VeinImage(1)))
+                                               : StoredBlob(kFingerprint, std::vector<std::uint8_t>(669, 0));
     storage_.Seed(RecordOf(GuidIdentity(1), 1, c.kind, blob));
     const auto sample = Sample();
     GuardedBytes guarded(sample);
@@ -233,7 +235,8 @@ struct StorageFailureCase {
     bool duplicateFound;
 };
 
-constexpr KstHResult kCorrupted = static_cast<KstHResult>(0x80098019u);  // a database failure of no special meaning
+// A database failure of no special meaning to the members.
+constexpr KstHResult kCorrupted = static_cast<KstHResult>(0x80098019u);
 constexpr KstHResult kMissing = S_OK;
 
 const Outcome kVerified{S_OK, Lit::success};
@@ -241,27 +244,40 @@ const Outcome kIdentified{S_OK, Lit::success};
 const Outcome kUnknown{WINBIO_E_UNKNOWN_ID, Lit::failure};
 
 const StorageFailureCase kStorageFailures[] = {
-    {"QueryBySubjectFails", StorageMember::QueryBySubject, kCorrupted, false, {WINBIO_E_NO_MATCH}, kIdentified, S_OK, true},
-    {"QueryBySubjectMissing", StorageMember::QueryBySubject, kMissing, false, {WINBIO_E_NO_MATCH}, kIdentified, S_OK, true},
-    {"GetCurrentRecordNoResults", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, false, {WINBIO_E_NO_MATCH}, kUnknown, S_OK, false},
-    {"GetCurrentRecordFails", StorageMember::GetCurrentRecord, kCorrupted, false, {kCorrupted}, kUnknown, kCorrupted, false},
-    {"GetCurrentRecordMissing", StorageMember::GetCurrentRecord, kMissing, false, {E_NOTIMPL}, kUnknown, E_NOTIMPL, false},
-    {"QueryByContentNoResults", StorageMember::QueryByContent, WINBIO_E_DATABASE_NO_RESULTS, false, kVerified, kUnknown, S_OK, false},
-    {"QueryByContentFails", StorageMember::QueryByContent, kCorrupted, false, kVerified, {kCorrupted}, kCorrupted, false},
+    {"QueryBySubjectFails", StorageMember::QueryBySubject, kCorrupted, false,
+     {WINBIO_E_NO_MATCH}, kIdentified, S_OK, true},
+    {"QueryBySubjectMissing", StorageMember::QueryBySubject, kMissing, false,
+     {WINBIO_E_NO_MATCH}, kIdentified, S_OK, true},
+    {"GetCurrentRecordNoResults", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, false,
+     {WINBIO_E_NO_MATCH}, kUnknown, S_OK, false},
+    {"GetCurrentRecordFails", StorageMember::GetCurrentRecord, kCorrupted, false,
+     {kCorrupted}, kUnknown, kCorrupted, false},
+    {"GetCurrentRecordMissing", StorageMember::GetCurrentRecord, kMissing, false,
+     {E_NOTIMPL}, kUnknown, E_NOTIMPL, false},
+    {"QueryByContentNoResults", StorageMember::QueryByContent, WINBIO_E_DATABASE_NO_RESULTS, false,
+     kVerified, kUnknown, S_OK, false},
+    {"QueryByContentFails", StorageMember::QueryByContent, kCorrupted, false,
+     kVerified, {kCorrupted}, kCorrupted, false},
     {"QueryByContentMissing", StorageMember::QueryByContent, kMissing, false, kVerified, {E_NOTIMPL}, E_NOTIMPL, false},
-    {"GetRecordCountNoResults", StorageMember::GetRecordCount, WINBIO_E_DATABASE_NO_RESULTS, false, kVerified, kUnknown, S_OK, false},
-    {"GetRecordCountFails", StorageMember::GetRecordCount, kCorrupted, false, kVerified, {kCorrupted}, kCorrupted, false},
+    {"GetRecordCountNoResults", StorageMember::GetRecordCount, WINBIO_E_DATABASE_NO_RESULTS, false,
+     kVerified, kUnknown, S_OK, false},
+    {"GetRecordCountFails", StorageMember::GetRecordCount, kCorrupted, false,
+     kVerified, {kCorrupted}, kCorrupted, false},
     {"GetRecordCountMissing", StorageMember::GetRecordCount, kMissing, false, kVerified, {E_NOTIMPL}, E_NOTIMPL, false},
-    {"FirstRecordNoResults", StorageMember::FirstRecord, WINBIO_E_DATABASE_NO_RESULTS, false, kVerified, kUnknown, S_OK, false},
+    {"FirstRecordNoResults", StorageMember::FirstRecord, WINBIO_E_DATABASE_NO_RESULTS, false,
+     kVerified, kUnknown, S_OK, false},
     {"FirstRecordFails", StorageMember::FirstRecord, kCorrupted, false, kVerified, {kCorrupted}, kCorrupted, false},
     {"FirstRecordMissing", StorageMember::FirstRecord, kMissing, false, kVerified, {E_NOTIMPL}, E_NOTIMPL, false},
-    {"NextRecordNoMoreRecords", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_MORE_RECORDS, false, kVerified, kUnknown, S_OK, false},
-    {"NextRecordNoResults", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_RESULTS, false, kVerified, kUnknown, S_OK, false},
+    {"NextRecordNoMoreRecords", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_MORE_RECORDS, false,
+     kVerified, kUnknown, S_OK, false},
+    {"NextRecordNoResults", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_RESULTS, false,
+     kVerified, kUnknown, S_OK, false},
     {"NextRecordFails", StorageMember::NextRecord, kCorrupted, false, kVerified, kUnknown, kCorrupted, false},
     {"NextRecordMissing", StorageMember::NextRecord, kMissing, false, kVerified, kUnknown, E_NOTIMPL, false},
     {"GetDatabaseSizeFails", StorageMember::GetDatabaseSize, kCorrupted, false, kVerified, kIdentified, S_OK, true},
     {"GetDatabaseSizeMissing", StorageMember::GetDatabaseSize, kMissing, false, kVerified, kIdentified, S_OK, true},
-    {"NoStorageInterface", StorageMember::AddRecord, kMissing, true, {WINBIO_E_NO_MATCH}, {E_POINTER}, E_POINTER, false},
+    {"NoStorageInterface", StorageMember::AddRecord, kMissing, true,
+     {WINBIO_E_NO_MATCH}, {E_POINTER}, E_POINTER, false},
 };
 
 std::vector<LightPattern> LightsOf(Lit lit) {
