@@ -46,6 +46,7 @@ if(KESTROVA_WIN64)
     vein_sdk_calls_win32.cpp
     trace_provider_win32.cpp
     brivane_binding_win32.cpp
+    scanner_calls_win32.cpp
     Haskeld.def
   )
   set_target_properties(Haskeld PROPERTIES PREFIX "" OUTPUT_NAME Haskeld)
