@@ -1,0 +1,18 @@
+# The installer's look: the PNG decoder of its page background (portable, built and tested in
+# every tree), the page look and the progress windows (Win32), their resources and tests.
+
+# --- the PNG decoder and its zlib layer: no <windows.h>
+add_library(perivox_png STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/png/inflater.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/png/png_decoder.cpp
+)
+
+add_library(perivox_png_test_streams STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_stream_writer.cpp)
+
+kestrova_add_test(png_decoder_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_inflater_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_decoder_test.cpp
+  LIBS perivox_png perivox_png_test_streams
+  TIMEOUT 60
+)
