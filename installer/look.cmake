@@ -16,3 +16,14 @@ kestrova_add_test(png_decoder_tests
   LIBS perivox_png perivox_png_test_streams
   TIMEOUT 60
 )
+
+if(KESTROVA_HOST)
+  # The decoder against libpng and zlib (Debian's dev packages; tests only).
+  find_package(PNG REQUIRED)
+  find_package(ZLIB REQUIRED)
+  kestrova_add_test(png_libpng_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_libpng_test.cpp
+    LIBS perivox_png PNG::PNG ZLIB::ZLIB
+    TIMEOUT 60
+  )
+endif()
