@@ -85,7 +85,7 @@ Bytes Print(std::uint32_t w, std::uint32_t h, double radius) {
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             if (std::hypot(x - cx, y - cy) > radius) continue;
-            const double phase = (x * 0.8 + y * 0.6) * 2 * M_PI / 8;
+            const double phase = (x * 0.8 + y * 0.6) * 2 * 3.14159265358979 / 8;
             frame[y * w + x] = static_cast<std::uint8_t>(128 + 90 * std::sin(phase));
         }
     }
