@@ -21,9 +21,14 @@ if(KESTROVA_HOST)
   # The decoder against libpng and zlib (Debian's dev packages; tests only).
   find_package(PNG REQUIRED)
   find_package(ZLIB REQUIRED)
+  add_library(perivox_png_libpng_writer STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_libpng_writer.cpp)
+  target_link_libraries(perivox_png_libpng_writer PUBLIC PNG::PNG)
   kestrova_add_test(png_libpng_tests
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/png_libpng_test.cpp
-    LIBS perivox_png PNG::PNG ZLIB::ZLIB
+    LIBS perivox_png perivox_png_libpng_writer ZLIB::ZLIB
     TIMEOUT 60
   )
 endif()
+
+# --- the fuzz target (fuzz preset only)
+add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/png/fuzz ${CMAKE_CURRENT_BINARY_DIR}/png_fuzz)
