@@ -17,3 +17,16 @@ kestrova_add_test(perivox_core_tests
     tests/setup_flows_test.cpp
   LIBS perivox_core
 )
+
+if(WIN32)
+  # The seam on msi.dll and the system's argument splitter.
+  add_library(perivox_msi STATIC msi_api_win32.cpp startup_options_win32.cpp)
+  target_link_libraries(perivox_msi PUBLIC perivox_core msi shell32)
+endif()
+
+if(KESTROVA_WIN64)
+  include(test_packages/packages.cmake)
+  # Load on every package variant and the silent modes through Wine's msi.dll.
+  kestrova_add_test(perivox_package_tests SOURCES tests/msi_package_test.cpp LIBS perivox_msi
+                    DEPENDS perivox_test_packages TIMEOUT 120)
+endif()

@@ -239,7 +239,9 @@ TEST_F(Flows, MaintenanceChoices) {
         EXPECT_EQ(operation, c.operation) << c.name;
         EXPECT_EQ(PropertiesSet(), c.properties) << c.name;
         EXPECT_EQ(pages.shown, c.shown) << c.name;
-        if (c.choice == 3 && c.shown.size() == 2) EXPECT_TRUE(pages.modifyMode) << c.name;
+        if (c.choice == 3 && c.shown.size() == 2) {
+            EXPECT_TRUE(pages.modifyMode) << c.name;
+        }
     }
 }
 
