@@ -30,3 +30,12 @@ if(KESTROVA_WIN64)
   kestrova_add_test(perivox_package_tests SOURCES tests/msi_package_test.cpp LIBS perivox_msi
                     DEPENDS perivox_test_packages TIMEOUT 120)
 endif()
+
+if(KESTROVA_WIN64)
+  # Developer tool, not shipped: the options, the loaded product and the mode as name=value lines.
+  add_executable(perivox_probe tools/perivox_probe.cpp)
+  target_link_options(perivox_probe PRIVATE -municode)
+  target_link_libraries(perivox_probe PRIVATE perivox_msi)
+  kestrova_add_test(perivox_probe_tests SOURCES tests/perivox_probe_test.cpp
+                    DEPENDS perivox_probe perivox_test_packages TIMEOUT 120)
+endif()
