@@ -39,3 +39,30 @@ if(KESTROVA_WIN64)
   kestrova_add_test(perivox_probe_tests SOURCES tests/perivox_probe_test.cpp
                     DEPENDS perivox_probe perivox_test_packages TIMEOUT 120)
 endif()
+
+# --- the program: 32-bit as shipped, its x64 twin tested under Wine. The page look adds its
+# sources with target_sources(Perivox PRIVATE ...) and its resources in look_resources.rc.
+if(WIN32)
+  # Common controls 6 of the program's own architecture: x86 as shipped; the x64 twin names
+  # amd64, or the system would not start it.
+  if(KESTROVA_WIN32)
+    set(PERIVOX_ARCH x86)
+  else()
+    set(PERIVOX_ARCH amd64)
+  endif()
+  configure_file(Perivox.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/Perivox.manifest @ONLY)
+  set_source_files_properties(Perivox.rc PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/Perivox.manifest)
+
+  add_executable(Perivox WIN32
+    perivox_app.cpp
+    Perivox.rc
+  )
+  target_include_directories(Perivox PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_options(Perivox PRIVATE -municode)
+  target_link_libraries(Perivox PRIVATE perivox_msi app_framework comctl32 ole32)
+endif()
+
+if(KESTROVA_WIN64)
+  # What the file carries (manifest, strings) and what it does with a command line.
+  kestrova_add_test(perivox_exe_tests SOURCES tests/perivox_exe_test.cpp DEPENDS Perivox)
+endif()

@@ -4,6 +4,17 @@
 
 namespace perivox {
 
+std::wstring ApplicationCommandLine(const std::wstring& line) {
+    std::size_t i = 0;
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+        if (line[i] == L'"') quoted = !quoted;
+        else if (!quoted && (line[i] == L' ' || line[i] == L'\t')) break;
+    }
+    while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+    return line.substr(i);
+}
+
 void CStartupOptions::ParseArguments(const std::vector<std::wstring>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& a = arguments[i];

@@ -6,6 +6,10 @@
 
 namespace perivox {
 
+// The application's command line: the process's line without the program's own name, as the
+// program's entry receives it (a quoted name ends at its closing quote, else at a blank).
+std::wstring ApplicationCommandLine(const std::wstring& processLine);
+
 class CStartupOptions {
 public:
     // Splits the application's command line (without the program's own name) as the system

@@ -66,5 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WholeArgumentOnly", {L" -silentinstall", L"-silentinstall2", L"silentinstall"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ApplicationCommandLine, TheProgramsNameIsLeftOut) {
+    const struct {
+        const wchar_t* process;
+        const wchar_t* application;
+    } cases[] = {{L"Perivox.exe", L""},
+                 {L"Perivox.exe -silentinstall", L"-silentinstall"},
+                 {L"\"C:\\Program Files\\Perivox.exe\"  -pack -msi \"a b.msi\"", L"-pack -msi \"a b.msi\""},
+                 {L"C:\\Temp\\Perivox.exe\t-silentremove ", L"-silentremove "},
+                 {L"", L""}};
+    for (const auto& c : cases) EXPECT_EQ(ApplicationCommandLine(c.process), c.application);
+}
+
 }  // namespace
 }  // namespace perivox
