@@ -1,5 +1,5 @@
 // Resource ids of Perivox (read by the resource compiler too: plain defines only). The page
-// look's ids are in look_resource.h.
+// look keeps its ids in a header of its own.
 #pragma once
 
 #define IDS_SETUP_TITLE 1006
