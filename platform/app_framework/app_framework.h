@@ -17,7 +17,19 @@ class CCmdTarget;
 using AFX_PMSG = void (CCmdTarget::*)();
 
 // How a map entry's handler is called.
-enum class Sig { End, vv, hv };  // void(), HCURSOR()
+enum class Sig {
+    End,
+    vv,     // void()
+    hv,     // HCURSOR()
+    bD,     // BOOL(HDC): WM_ERASEBKGND
+    hDWu,   // HBRUSH(HDC, HWND control, UINT kind): every WM_CTLCOLOR* message
+    vwl,    // void(UINT, LPARAM): WM_SYSCOMMAND
+    lwl,    // LRESULT(WPARAM, LPARAM): ON_MESSAGE
+};
+
+// The message every WM_CTLCOLOR* message is mapped under (kind: its offset from
+// WM_CTLCOLORMSGBOX).
+inline constexpr UINT WM_CTLCOLOR = 0x0019;
 
 struct MessageMapEntry {
     UINT message;
@@ -26,6 +38,10 @@ struct MessageMapEntry {
     Sig sig;
     AFX_PMSG pfn;                             // Sig::vv
     HCURSOR (CCmdTarget::*pfnHcursor)() = nullptr;  // Sig::hv
+    BOOL (CCmdTarget::*pfnEraseBkgnd)(HDC) = nullptr;  // Sig::bD
+    HBRUSH (CCmdTarget::*pfnCtlColor)(HDC, HWND, UINT) = nullptr;  // Sig::hDWu
+    void (CCmdTarget::*pfnSysCommand)(UINT, LPARAM) = nullptr;  // Sig::vwl
+    LRESULT (CCmdTarget::*pfnMessage)(WPARAM, LPARAM) = nullptr;  // Sig::lwl
 };
 
 struct MessageMap {
@@ -71,10 +87,23 @@ public:
 
     // The colour of a bound control, asked by its parent (WM_CTLCOLOR*); null: the parent's.
     virtual HBRUSH OnReflectCtlColor(HDC dc, HBRUSH parentBrush);
+    // An owner-drawn control draws itself when its parent is asked to (WM_DRAWITEM).
+    virtual bool OnReflectDrawItem(DRAWITEMSTRUCT* item);
+
+    // Routes the window's own messages through this object's message map before the window's
+    // procedure (a control of a dialog, bound and subclassed). Undone when the window goes.
+    BOOL SubclassWindow(HWND window);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // A subclassed window's message through the map: true when an entry handled it.
+    bool RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     void OnPaint() { Default(); }
 
 protected:
+    // The map entry for the message, called. `found` false: no entry; the result is whether
+    // the entry handled it (false when it asked for the default processing).
+    bool DispatchMapped(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& found);
+
     // Called from a map handler: the window's own processing runs as if there were no handler.
     void Default() { defaultRequested_ = true; }
     bool defaultRequested_ = false;
@@ -212,6 +241,22 @@ public:                                                         \
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, ::appfw::Sig::vv, APPFW_VV(&ThisClass::OnPaint)},
+#define ON_WM_ERASEBKGND()                                                          \
+    {WM_ERASEBKGND, 0, 0, ::appfw::Sig::bD, nullptr, nullptr,                       \
+     static_cast<BOOL (::appfw::CCmdTarget::*)(HDC)>(                               \
+         static_cast<BOOL (ThisClass::*)(HDC)>(&ThisClass::OnEraseBkgnd))},
+#define ON_WM_CTLCOLOR()                                                            \
+    {::appfw::WM_CTLCOLOR, 0, 0, ::appfw::Sig::hDWu, nullptr, nullptr, nullptr,     \
+     static_cast<HBRUSH (::appfw::CCmdTarget::*)(HDC, HWND, UINT)>(                 \
+         static_cast<HBRUSH (ThisClass::*)(HDC, HWND, UINT)>(&ThisClass::OnCtlColor))},
+#define ON_WM_SYSCOMMAND()                                                          \
+    {WM_SYSCOMMAND, 0, 0, ::appfw::Sig::vwl, nullptr, nullptr, nullptr, nullptr,    \
+     static_cast<void (::appfw::CCmdTarget::*)(UINT, LPARAM)>(                      \
+         static_cast<void (ThisClass::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand))},
+#define ON_MESSAGE(message, fn)                                                     \
+    {static_cast<UINT>(message), 0, 0, ::appfw::Sig::lwl, nullptr, nullptr, nullptr, nullptr, nullptr, \
+     static_cast<LRESULT (::appfw::CCmdTarget::*)(WPARAM, LPARAM)>(                 \
+         static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(fn))},
 #define ON_WM_QUERYDRAGICON()                                                       \
     {WM_QUERYDRAGICON, 0, 0, ::appfw::Sig::hv, nullptr,                             \
      static_cast<HCURSOR (::appfw::CCmdTarget::*)()>(                               \

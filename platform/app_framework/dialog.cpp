@@ -95,28 +95,19 @@ void CDialog::ReleaseControls() {
 }
 
 bool CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    UINT code = 0, id = 0;
-    if (message == WM_COMMAND) {
-        code = HIWORD(wParam);
-        id = LOWORD(wParam);
-        // A control's notification while the data are exchanged is the exchange's own doing.
-        if (lParam && lockoutNotify_) return true;
-    }
-    if (const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message, code, id)) {
-        defaultRequested_ = false;
-        switch (entry->sig) {
-        case Sig::vv:
-            (this->*(entry->pfn))();
-            break;
-        case Sig::hv:
-            result = reinterpret_cast<LRESULT>((this->*(entry->pfnHcursor))());
-            break;
-        case Sig::End:
-            break;
+    // A control's notification while the data are exchanged is the exchange's own doing.
+    if (message == WM_COMMAND && lParam && lockoutNotify_) return true;
+    bool found = false;
+    const bool handled = DispatchMapped(message, wParam, lParam, result, found);
+    if (found) return handled;
+    if (message == WM_DRAWITEM && lParam) {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (CWnd* bound = CWnd::FromHandlePermanent(item->hwndItem)) {
+            if (bound->OnReflectDrawItem(item)) {
+                result = TRUE;
+                return true;
+            }
         }
-        const bool handled = !defaultRequested_;
-        defaultRequested_ = false;
-        return handled;
     }
     return OnUnmappedMessage(message, wParam, lParam, result);
 }
