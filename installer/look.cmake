@@ -32,3 +32,60 @@ endif()
 
 # --- the fuzz target (fuzz preset only)
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/png/fuzz ${CMAKE_CURRENT_BINARY_DIR}/png_fuzz)
+
+# --- the page look and the progress windows (Win32), with their art made in the build
+if(WIN32)
+  add_library(perivox_look_text STATIC ${CMAKE_CURRENT_SOURCE_DIR}/look_text.cpp)
+  set(PERIVOX_LOOK_SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/page_look.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/progress_dlg.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/unpack_progress.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/png_resource_bitmap.cpp
+  )
+  find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
+  set(PERIVOX_ART_DIR ${CMAKE_CURRENT_BINARY_DIR}/look_art)
+  set(PERIVOX_ART
+    ${PERIVOX_ART_DIR}/background.png ${PERIVOX_ART_DIR}/program.ico ${PERIVOX_ART_DIR}/op_install.ico
+    ${PERIVOX_ART_DIR}/op_remove.ico ${PERIVOX_ART_DIR}/op_repair.ico ${PERIVOX_ART_DIR}/op_modify.ico)
+  add_custom_command(OUTPUT ${PERIVOX_ART}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_ART_DIR}
+    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${PERIVOX_ART_DIR}/make_look_art
+            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_look_art.cpp
+    COMMAND ${PERIVOX_ART_DIR}/make_look_art ${PERIVOX_ART_DIR}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_look_art.cpp
+    COMMENT "Drawing the installer's background picture and icons"
+    VERBATIM)
+  add_custom_target(perivox_look_art DEPENDS ${PERIVOX_ART})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/look_resources.rc PROPERTIES OBJECT_DEPENDS "${PERIVOX_ART}")
+
+  # The program's own .rc includes look_resources.rc; its sources join the program here.
+  if(TARGET Perivox)
+    target_sources(Perivox PRIVATE ${PERIVOX_LOOK_SOURCES})
+    target_include_directories(Perivox PRIVATE ${PERIVOX_ART_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(Perivox PRIVATE perivox_png perivox_look_text app_framework)
+    add_dependencies(Perivox perivox_look_art)
+  endif()
+endif()
+
+kestrova_add_test(page_look_text_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_text_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/look_text.cpp
+  TIMEOUT 60
+)
+
+if(KESTROVA_WIN64)
+  # The windows for real, on a display under Wine: a test program that carries the look's
+  # sources and resources itself.
+  kestrova_add_display_test(page_look_window_tests
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_window_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/progress_window_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_test_support.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_test.rc
+      ${PERIVOX_LOOK_SOURCES}
+    LIBS perivox_png perivox_look_text perivox_png_test_streams perivox_core app_framework comctl32 gdi32
+    DEPENDS perivox_look_art
+    TIMEOUT 120
+  )
+  target_include_directories(page_look_window_tests PRIVATE ${PERIVOX_ART_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_test.rc PROPERTIES OBJECT_DEPENDS "${PERIVOX_ART}")
+endif()
