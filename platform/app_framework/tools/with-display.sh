@@ -47,6 +47,13 @@ if [ ! -f "$WINEPREFIX/.decorated-n" ]; then
     </dev/null >/dev/null
   touch "$WINEPREFIX/.decorated-n"
 fi
+# Unmanaged windows: with no window manager to answer, hiding or destroying a managed window
+# waits about 2 s for a state change that never comes.
+if [ ! -f "$WINEPREFIX/.managed-n" ]; then
+  WINE_RUN_TIMEOUT=60 "$root/tools/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    </dev/null >/dev/null
+  touch "$WINEPREFIX/.managed-n"
+fi
 
 rc=0
 "$@" || rc=$?
