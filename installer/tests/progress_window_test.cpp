@@ -6,6 +6,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "installer/look_resource_ids.h"
 #include "installer/progress_dlg.h"
 #include "installer/tests/page_look_test_support.h"
@@ -174,6 +177,46 @@ TEST_F(ProgressInstallWindow, CloseAsksAndOnlyRequestsACancel) {
     // No other system command gets through either.
     SendMessageW(dlg.m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_FALSE(IsIconic(dlg.m_hWnd));
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: holds the installation progress window on a picture of its own for
+// LOOK_HOLD_MS milliseconds, for installer/tools/look_screenshot.sh. Skipped otherwise.
+TEST(ProgressLookShot, HoldsTheWindowOnItsBackground) {
+    const char* hold = std::getenv("LOOK_HOLD_MS");
+    if (!hold) GTEST_SKIP() << "LOOK_HOLD_MS not set";
+    // Pale page colour in the corner pixel; blue arcs fading towards the bottom-right corner.
+    const int w = 220, h = 150;
+    const HBITMAP picture = MakeTestPicture(w, h, RGB(240, 245, 252));
+    DIBSECTION dib{};
+    GetObjectW(picture, sizeof dib, &dib);
+    auto* px = static_cast<std::uint32_t*>(dib.dsBm.bmBits);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(w - x, h - y) / std::hypot(w, h);
+            const bool arc = std::fmod(d * 9.0, 1.0) < 0.45 && d < 0.95;
+            const double t = arc ? 0.55 * (1.0 - d) : 0.0;
+            const int r = static_cast<int>(240 - t * (240 - 42)), g = static_cast<int>(245 - t * (245 - 93)),
+                      b = static_cast<int>(252 - t * (252 - 198));
+            if (x || y) px[y * w + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    UseBackground(picture, w, h);
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    SetWindowTextW(dlg.m_hWnd, L"Kestrova Driver Setup");
+    dlg.SetOperation(perivox::kOperationInstall);
+    dlg.SetActionText(L"Copying new files");
+    SendMessageW(dlg.GetDlgItem(IDC_PROGRESS_BAR), PBM_SETRANGE32, 0, 100);
+    dlg.SetProgressPos(40);
+    SetWindowPos(dlg.m_hWnd, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    PumpUntil([] { return false; }, static_cast<DWORD>(std::atoi(hold)));
+    dlg.DestroyWindow();
+    UseBackground(nullptr, 0, 0);
+    DeleteObject(picture);
 }
 
 }  // namespace
