@@ -64,6 +64,7 @@ if(WIN32)
     target_include_directories(Perivox PRIVATE ${PERIVOX_ART_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(Perivox PRIVATE perivox_png perivox_look_text app_framework)
     add_dependencies(Perivox perivox_look_art)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/Perivox.rc APPEND PROPERTY OBJECT_DEPENDS ${PERIVOX_ART})
   endif()
 endif()
 
