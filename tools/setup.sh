@@ -21,6 +21,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
   wine64 xvfb xauth imagemagick msitools wixl dpkg-dev
   clang libclang-rt-14-dev
+  libpng-dev zlib1g-dev  # tests only: the installer's PNG decoder is checked against them
 )
 
 missing=()
