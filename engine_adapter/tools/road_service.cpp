@@ -12,65 +12,15 @@
 namespace haskeld_road {
 namespace {
 
-constexpr std::uint16_t kAnsi381Owner = 0x001B;
-constexpr std::uint16_t kAnsi381Type = 0x0401;
-constexpr std::size_t kHeaderOffset = sizeof(WINBIO_BIR);
-constexpr std::size_t kStandardOffset = kHeaderOffset + sizeof(WINBIO_BIR_HEADER);
-constexpr std::size_t kAnsiHeaders = sizeof(WINBIO_BDB_ANSI_381_HEADER) + sizeof(WINBIO_BDB_ANSI_381_RECORD);
-constexpr std::uint32_t kFactorFingerprint = 8;
 constexpr int kVeinWidth = 200;
 constexpr int kVeinHeight = 400;
-
-template <class T>
-void Put(std::vector<std::uint8_t>& out, std::size_t offset, const T& value) {
-    std::memcpy(out.data() + offset, &value, sizeof value);
-}
 
 }  // namespace
 
 std::vector<std::uint8_t> ImageSample(const std::vector<std::uint8_t>& pixels, int width, int height,
                                       std::uint8_t purpose) {
-    std::vector<std::uint8_t> out(kStandardOffset + kAnsiHeaders + pixels.size(), 0);
-    WINBIO_BIR bir{};
-    bir.HeaderBlock = {static_cast<std::uint32_t>(sizeof(WINBIO_BIR_HEADER)), static_cast<std::uint32_t>(kHeaderOffset)};
-    bir.StandardDataBlock = {static_cast<std::uint32_t>(kAnsiHeaders + pixels.size()),
-                             static_cast<std::uint32_t>(kStandardOffset)};
-    Put(out, 0, bir);
-
-    WINBIO_BIR_HEADER header{};
-    header.ValidFields = 0x0001;
-    header.HeaderVersion = 1;
-    header.DataFlags = WINBIO_DATA_FLAG_RAW;
-    header.Type = kFactorFingerprint;
-    header.Purpose = purpose;
-    header.DataQuality = -1;  // not given
-    header.BiometricDataFormat = {kAnsi381Owner, kAnsi381Type};
-    Put(out, kHeaderOffset, header);
-
-    WINBIO_BDB_ANSI_381_HEADER general{};
-    general.RecordLength = kAnsiHeaders + pixels.size();
-    general.FormatIdentifier = 0x46495200;  // "FIR"
-    general.VersionNumber = 0x30313000;     // "010"
-    general.ProductId = {kAnsi381Owner, kAnsi381Type};
-    general.ImageAcquisitionLevel = 31;
-    general.HorizontalScanResolution = general.VerticalScanResolution = 500;
-    general.HorizontalImageResolution = general.VerticalImageResolution = 500;
-    general.ElementCount = 1;
-    general.ScaleUnits = 1;  // pixels per inch
-    general.PixelDepth = 8;
-    Put(out, kStandardOffset, general);
-
-    WINBIO_BDB_ANSI_381_RECORD record{};
-    record.BlockLength = static_cast<std::uint32_t>(sizeof record + pixels.size());
-    record.HorizontalLineLength = static_cast<std::uint16_t>(width);
-    record.VerticalLineLength = static_cast<std::uint16_t>(height);
-    record.CountOfViews = 1;
-    record.ViewNumber = 1;
-    record.ImageQuality = 254;  // not given
-    Put(out, kStandardOffset + sizeof general, record);
-
-    std::copy(pixels.begin(), pixels.end(), out.begin() + kStandardOffset + kAnsiHeaders);
-    return out;
+    return haskeld_bir::BuildImageBir(pixels, width, height,
+                                      {haskeld_bir::kAnsi381Owner, haskeld_bir::kAnsi381Type, purpose});
 }
 
 WINBIO_IDENTITY RoadIdentity(std::uint32_t kind, std::uint32_t set, std::uint32_t finger) {

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_adapter/tools/image_bir.h"
 #include "platform/wbf/wbf_types.h"
 
 namespace haskeld_road {
 
-inline constexpr std::uint8_t kPurposeVerify = 1;
-inline constexpr std::uint8_t kPurposeIdentify = 2;
-inline constexpr std::uint8_t kPurposeEnroll = 4;
+using haskeld_bir::kPurposeEnroll;
+using haskeld_bir::kPurposeIdentify;
+using haskeld_bir::kPurposeVerify;
 
 // A whole sample: the BIR, its header block, the in-memory ANSI 381 headers, the grey pixels.
 // The header's purpose is the one the service captured it for; the members read the argument.
