@@ -17,32 +17,20 @@
 #include "engine_adapter/adapter_system.h"
 #include "engine_adapter/engine_interface.h"
 #include "engine_adapter/sensor_control.h"
+#include "engine_adapter/tests/engine_fakes.h"
 #include "engine_adapter/tools/road_service.h"
 #include "platform/wbf/service_host/storage_standin.h"
 #include "support/sample_data.h"
-#include "vein_sdk/template_from_image.h"
-#include "vein_sdk/vein_matcher.h"
 
 namespace haskeld {
 namespace {
+
+using test::CoreVeinSdk;
 
 class EmptySettings final : public SettingsStore {
 public:
     long QueryValue(const wchar_t*, std::uint32_t*, std::uint8_t*, std::uint32_t*) override {
         return kSettingMissing;
-    }
-};
-
-std::int32_t KST_WINBIO_CALL CoreCreateTemplate(const std::uint8_t* image, std::int32_t height, std::int32_t width,
-                                                void* tmpl) {
-    return solmirra::createVeinTemplate(image, height, width, tmpl);
-}
-
-class CoreVeinSdk final : public VeinSdkCalls {
-public:
-    CreateTemplateFromImageFn FindCreateTemplateFromImage() override { return &CoreCreateTemplate; }
-    std::int32_t MatchTemplates(const void* a, const void* b, float* score) override {
-        return solmirra::compareVeinTemplates(a, b, score);
     }
 };
 

@@ -1,4 +1,5 @@
-// Stand-ins for the engines' two seams: a registry key in memory and a scripted vein SDK.
+// Stand-ins for the engines' two seams: a registry key in memory, a scripted vein SDK, and the
+// vein SDK's own steps built in natively.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 #include "engine_adapter/engine_settings.h"
 #include "engine_adapter/vein_sdk_calls.h"
+#include "vein_sdk/template_from_image.h"
+#include "vein_sdk/vein_matcher.h"
 
 namespace haskeld::test {
 
@@ -65,6 +68,20 @@ public:
         ++matchCalls;
         *out = score;
         return matchResult;
+    }
+};
+
+inline std::int32_t KST_WINBIO_CALL CoreCreateTemplate(const std::uint8_t* image, std::int32_t height,
+                                                       std::int32_t width, void* tmpl) {
+    return solmirra::createVeinTemplate(image, height, width, tmpl);
+}
+
+// The vein SDK's own image and match steps behind the seam (link vein_core).
+class CoreVeinSdk final : public VeinSdkCalls {
+public:
+    CreateTemplateFromImageFn FindCreateTemplateFromImage() override { return &CoreCreateTemplate; }
+    std::int32_t MatchTemplates(const void* a, const void* b, float* score) override {
+        return solmirra::compareVeinTemplates(a, b, score);
     }
 };
 

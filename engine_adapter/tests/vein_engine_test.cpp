@@ -38,6 +38,7 @@ namespace haskeld {
 namespace {
 
 using test::FakeSettingsStore;
+using test::CoreVeinSdk;
 using test::ScriptedVeinSdk;
 
 // What the image call saw and answers.
@@ -270,20 +271,6 @@ TEST_F(VeinEngineTest, ATemplateShorterThanItsHeaderSaysIsAnErrorWithoutCallingT
     EXPECT_EQ(engine.Match(DataRef{nullptr, 6282}, Ref(whole)), kMatchError);
     EXPECT_EQ(engine.Match(Ref(whole), DataRef{nullptr, 6282}), kMatchError);
 }
-
-// The vein SDK's own image and match steps behind the seam.
-std::int32_t KST_WINBIO_CALL CoreCreateTemplate(const std::uint8_t* image, std::int32_t height,
-                                                std::int32_t width, void* tmpl) {
-    return solmirra::createVeinTemplate(image, height, width, tmpl);
-}
-
-class CoreVeinSdk final : public VeinSdkCalls {
-public:
-    CreateTemplateFromImageFn FindCreateTemplateFromImage() override { return &CoreCreateTemplate; }
-    std::int32_t MatchTemplates(const void* a, const void* b, float* score) override {
-        return solmirra::compareVeinTemplates(a, b, score);
-    }
-};
 
 TEST(VeinEngineRealCaptures, AFingerMatchesItselfAndAnotherCaptureOfItButNotAnotherFinger) {
     SKIP_WITHOUT_SAMPLE_DATA(dir, "vein");
