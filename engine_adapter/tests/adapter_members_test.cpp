@@ -9,6 +9,7 @@
 #include "engine_adapter/engine_members.h"
 #include "engine_adapter/sensor_control.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
+#include "engine_adapter/tests/members_test_support.h"
 #include "engine_adapter/trace_gate.h"
 
 namespace haskeld {
@@ -39,18 +40,13 @@ void SetBlocks(std::vector<std::uint8_t>& sample, std::uint32_t headerOffset,
     std::memcpy(sample.data(), &bir, sizeof bir);
 }
 
-class Members : public ::testing::Test {
+class Members : public test::MembersTest {
 protected:
-    void SetUp() override {
-        Fake().Reset();
-        ProcessTraceGate().Disable();
-        pipeline.SensorHandle = reinterpret_cast<void*>(0x5E50);
-        pipeline.EngineHandle = KstWinBioInvalidHandle();
-    }
+    // Detach's own answer is the tests' to check; some leave a unit it refuses.
     void TearDown() override {
         if (pipeline.EngineContext != nullptr) Detach(&pipeline);
         ProcessTraceGate().Disable();
-        EXPECT_TRUE(Fake().live.empty()) << "local blocks left behind";
+        ExpectNoLocalBlocks();
     }
 
     KstHResult AttachKind(std::uint32_t kind) {
@@ -64,9 +60,6 @@ protected:
         EXPECT_EQ(reject, 0xDEADu) << "RejectDetail is never written";
         return hr;
     }
-    AdapterContext* context() { return ContextOf(&pipeline); }
-
-    WINBIO_PIPELINE pipeline{};
 };
 
 // ---- Attach, Detach

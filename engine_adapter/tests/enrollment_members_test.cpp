@@ -11,6 +11,7 @@
 #include "engine_adapter/stored_template.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
 #include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/members_test_support.h"
 #include "engine_adapter/trace_gate.h"
 #include "engine_adapter/vein_engine.h"
 
@@ -22,52 +23,21 @@ using test::FakeStorage;
 using test::GuidIdentity;
 using test::ScriptedEngine;
 using test::VeinBlob;
+using test::Lights;
+using test::kFailureLights;
+using test::kNoLights;
+using test::kStorageDenied;
+using test::kSuccessLights;
+using test::StoredMembersTest;
 
-constexpr KstHResult kStorageDenied = static_cast<KstHResult>(0x80070005u);
-
-using Lights = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-const Lights kNoLights{};
-const Lights kFailureLights{{100, 0}};
-const Lights kSuccessLights{{0, 100}};
-
-class Enrollment : public ::testing::Test {
+class Enrollment : public StoredMembersTest {
 protected:
-    void SetUp() override {
-        Fake().Reset();
-        ProcessTraceGate().Disable();
-        pipeline.SensorHandle = reinterpret_cast<void*>(0x5E50);
-        pipeline.EngineHandle = KstWinBioInvalidHandle();
-        storage.Install(pipeline);
-        Fake().veinSdk.createResult = 0;
-        Fake().veinSdk.scoreSameMark = 600.0f;
-        Fake().veinSdk.scoreOtherMark = 100.0f;
-    }
-    void TearDown() override {
-        if (pipeline.EngineContext != nullptr) {
-            EXPECT_EQ(Detach(&pipeline), S_OK);
-        }
-        EXPECT_TRUE(Fake().live.empty()) << "local blocks left behind";
-    }
-
-    void AttachKind(std::uint32_t kind) {
-        Fake().AnswerAlgorithm(0, kind);
-        ASSERT_EQ(Attach(&pipeline), S_OK);
-    }
+    // A fingerprint unit whose scripted engine asks for `hint` samples.
     ScriptedEngine* AttachScripted(std::uint32_t hint) {
-        AttachKind(kAlgorithmFingerprint);
-        delete context()->Engine;
-        auto* engine = new ScriptedEngine;
+        ScriptedEngine* engine = StoredMembersTest::AttachScripted(kAlgorithmFingerprint);
         engine->hint = hint;
-        context()->Engine = engine;
         return engine;
     }
-    KstHResult AcceptPixels(const std::vector<std::uint8_t>& pixels) {
-        std::vector<std::uint8_t> sample = test::FrameSample(pixels);
-        std::uint32_t reject = 0;
-        return AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1,
-                                &reject);
-    }
-    KstHResult AcceptVein(std::uint8_t mark) { return AcceptPixels(std::vector<std::uint8_t>(kVeinImageBytes, mark)); }
     KstHResult AcceptFrame() { return AcceptPixels(std::vector<std::uint8_t>(320 * 480, 90)); }
 
     KstHResult Update(std::uint32_t* reject = nullptr) {
@@ -100,10 +70,6 @@ protected:
         d.hr = CheckForDuplicate(&pipeline, &d.identity, &d.subFactor, &d.duplicate);
         return d;
     }
-    AdapterContext* context() { return ContextOf(&pipeline); }
-
-    WINBIO_PIPELINE pipeline{};
-    FakeStorage storage;
 };
 
 // ---- the ring of slots

@@ -277,12 +277,7 @@ TEST_P(HaskeldCommitStorage, ItsAnswerIsTheCommitsResult) {
     wbfhost::UnitPipeline& unit = NewUnit();
     ASSERT_EQ(AttachAs(unit, kVein), S_OK);
     ASSERT_EQ(EnrollSamples(unit.get(), {VeinSample(VeinImage(1))}), std::vector<KstHResult>{S_OK});
-    if (c.noInterface)
-        unit.pipeline.StorageInterface = nullptr;
-    else if (c.injected == S_OK)
-        storage_.RemoveMember(c.member);
-    else
-        storage_.Fail(c.member, c.injected);
+    BreakStorage(unit, c.noInterface, c.member, c.injected);
     ClearLights();
     EXPECT_EQ(Commit(unit.get(), GuidIdentity(1), 1), c.expect);
     EXPECT_EQ(storage_.Records().size(), c.expect == S_OK ? 1u : 0u);

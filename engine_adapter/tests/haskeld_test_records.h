@@ -328,6 +328,18 @@ protected:
         return o;
     }
 
+    // The unit without a storage interface, or `member` taken out of it (`injected` S_OK), or
+    // `member` answering `injected`.
+    void BreakStorage(wbfhost::UnitPipeline& unit, bool noInterface, wbfhost::StorageMember member,
+                      KstHResult injected) {
+        if (noInterface)
+            unit.pipeline.StorageInterface = nullptr;
+        else if (injected == S_OK)
+            storage_.RemoveMember(member);
+        else
+            storage_.Fail(member, injected);
+    }
+
     // One sample per update, each accepted first; the results of the updates.
     std::vector<KstHResult> EnrollSamples(WINBIO_PIPELINE* unit,
                                           const std::vector<std::vector<std::uint8_t>>& samples) {

@@ -297,12 +297,7 @@ TEST_P(HaskeldStorageFailure, ReachesTheCallerAsTheMemberSays) {
     ASSERT_EQ(Accept(unit.get(), VeinSample(VeinImage(1))), S_OK);
     ASSERT_EQ(table_->CreateEnrollment(unit.get()), S_OK);
     ASSERT_EQ(Update(unit.get()), S_OK);
-    if (c.noInterface)
-        unit.pipeline.StorageInterface = nullptr;
-    else if (c.injected == kMissing)
-        storage_.RemoveMember(c.member);
-    else
-        storage_.Fail(c.member, c.injected);
+    BreakStorage(unit, c.noInterface, c.member, c.injected);
     ClearLights();
 
     const VerifyOut v = Verify(unit.get(), GuidIdentity(1), 3);

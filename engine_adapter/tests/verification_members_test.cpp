@@ -11,6 +11,7 @@
 #include "engine_adapter/stored_template.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
 #include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/members_test_support.h"
 #include "engine_adapter/trace_gate.h"
 #include "engine_adapter/vein_engine.h"
 
@@ -25,15 +26,15 @@ using test::ScriptedEngine;
 using test::Blob;
 using test::RawVeinTemplate;
 using test::VeinBlob;
+using test::Lights;
+using test::kFailureLights;
+using test::kNoLights;
+using test::kStorageDenied;
+using test::kSuccessLights;
+using test::StoredMembersTest;
 
 // A value of our own: the storage's answer for a damaged database, which the members pass on.
 constexpr KstHResult WINBIO_E_DATABASE_CORRUPTED = static_cast<KstHResult>(0x80098021u);
-constexpr KstHResult kStorageDenied = static_cast<KstHResult>(0x80070005u);
-
-using Lights = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-const Lights kNoLights{};
-const Lights kFailureLights{{100, 0}};
-const Lights kSuccessLights{{0, 100}};
 
 struct VerifyOut {
     KstHResult hr;
@@ -56,46 +57,8 @@ struct IdentifyOut {
     std::uint32_t reject = 0xDEAD;
 };
 
-class Recognition : public ::testing::Test {
+class Recognition : public StoredMembersTest {
 protected:
-    void SetUp() override {
-        Fake().Reset();
-        ProcessTraceGate().Disable();
-        pipeline.SensorHandle = reinterpret_cast<void*>(0x5E50);
-        pipeline.EngineHandle = KstWinBioInvalidHandle();
-        storage.Install(pipeline);
-        Fake().veinSdk.createResult = 0;
-        Fake().veinSdk.scoreSameMark = 600.0f;
-        Fake().veinSdk.scoreOtherMark = 100.0f;
-    }
-    void TearDown() override {
-        if (pipeline.EngineContext != nullptr) {
-            EXPECT_EQ(Detach(&pipeline), S_OK);
-        }
-        EXPECT_TRUE(Fake().live.empty()) << "local blocks left behind";
-    }
-
-    void AttachKind(std::uint32_t kind) {
-        Fake().AnswerAlgorithm(0, kind);
-        ASSERT_EQ(Attach(&pipeline), S_OK);
-    }
-    // The unit keeps its kind; the engine behind it is scripted.
-    ScriptedEngine* AttachScripted(std::uint32_t kind) {
-        AttachKind(kind);
-        delete context()->Engine;
-        auto* engine = new ScriptedEngine;
-        context()->Engine = engine;
-        return engine;
-    }
-    KstHResult AcceptPixels(const std::vector<std::uint8_t>& pixels) {
-        return AcceptBytes(test::FrameSample(pixels));
-    }
-    KstHResult AcceptBytes(std::vector<std::uint8_t> sample) {
-        std::uint32_t reject = 0;
-        return AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(),
-                                1, &reject);
-    }
-    KstHResult AcceptVein(std::uint8_t mark) { return AcceptPixels(std::vector<std::uint8_t>(kVeinImageBytes, mark)); }
     void ClearIo() { Fake().ioCalls.clear(); }
 
     VerifyOut Verify(std::uint32_t identity, std::uint8_t subFactor = 1) {
@@ -111,10 +74,6 @@ protected:
                                   &o.hashSize, &o.reject);
         return o;
     }
-    AdapterContext* context() { return ContextOf(&pipeline); }
-
-    WINBIO_PIPELINE pipeline{};
-    FakeStorage storage;
 };
 
 // ---- VerifyFeatureSet
