@@ -1,0 +1,188 @@
+#include "installer/tests/pages_test_driver.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace perivox::pagetest {
+
+namespace {
+
+struct Search {
+    const std::wstring* caption;
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK matchDialog(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    if (pid == GetCurrentProcessId() && window != s->except && IsWindowVisible(window) &&
+        std::wstring(cls) == L"#32770" && Text(window) == *s->caption) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK collectStatic(HWND window, LPARAM param) {
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    const std::wstring text = Text(window);
+    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) {
+        auto* all = reinterpret_cast<std::wstring*>(param);
+        if (!all->empty()) *all += L"|";
+        *all += text;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND WaitForDialog(const std::wstring& caption, HWND except, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Search s{&caption, except, nullptr};
+        EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&s));
+        if (s.found) return s.found;
+        if (GetTickCount() - start > ms) return nullptr;
+        Sleep(10);
+    }
+}
+
+bool WaitGone(HWND window, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+std::wstring Text(HWND window) {
+    wchar_t text[1024] = {};
+    SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
+bool IsShown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool IsChecked(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+void PressKey(HWND dialog, int focusedId, UINT key) {
+    const HWND control = GetDlgItem(dialog, focusedId);
+    PostMessageW(control, WM_KEYDOWN, key, 0x00010001);
+    PostMessageW(control, WM_KEYUP, key, 0xC0010001);
+}
+
+void TypeText(HWND dialog, int id, const std::wstring& text) {
+    SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+Box AnswerBox(const std::wstring& caption, int button, HWND except) {
+    Box box;
+    const HWND window = WaitForDialog(caption, except);
+    if (!window) return box;
+    box.found = true;
+    box.caption = Text(window);
+    EnumChildWindows(window, collectStatic, reinterpret_cast<LPARAM>(&box.text));
+    Click(window, button);
+    WaitGone(window);
+    return box;
+}
+
+INT_PTR RunPage(const std::function<INT_PTR()>& show, const std::function<void()>& drive) {
+    std::thread driver(drive);
+    const INT_PTR result = show();
+    driver.join();
+    return result;
+}
+
+void SaveShot(HWND window, const char* name) {
+    const char* dir = std::getenv("PAGES_SHOT_DIR");
+    if (!dir || !*dir) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    RECT r{};
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    const std::string path = std::string(dir) + "\\" + name + ".bmp";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        const DWORD size = static_cast<DWORD>(w) * h * 4;
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + size;
+        std::fwrite(&file, sizeof file, 1, f);
+        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f);
+        std::fwrite(bits, 1, size, f);
+        std::fclose(f);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+std::vector<std::string> PagesMsi::CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureSpec>& features, bool startMenu) {
+    msi.properties[L"ProductName"] = L"Kestrova Driver";
+    // 200 MB free, 10 MB needed, 190 MB left (512-byte units).
+    msi.properties[L"PrimaryVolumeSpaceAvailable"] = L"409600";
+    msi.properties[L"PrimaryVolumeSpaceRequired"] = L"20480";
+    msi.properties[L"PrimaryVolumeSpaceRemaining"] = L"389120";
+    msi.targetPaths[L"INSTALLLOCATION"] = L"C:\\Program Files\\Kestrova\\";
+    std::wstring programs = L"Z:";
+    for (const char* p = PAGES_START_MENU; *p; ++p) programs += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    programs += L"\\Programs";
+    auto product = std::make_unique<CMsiProduct>(perivox::testing::FakeMsi::kInstall);
+    product->m_strProductName = L"Kestrova Driver";
+    product->m_strInstallFolder = L"C:\\Program Files\\Kestrova\\";
+    if (startMenu) {
+        msi.targetPaths[L"PRODUCTSTARTMENUFOLDER"] = programs + L"\\Product\\";
+        product->m_strStartMenuFolder = programs + L"\\Product\\";
+        product->m_bHasStartMenuFolder = true;
+    }
+    for (const FeatureSpec& f : features) {
+        msi.features[f.name] = {f.installed, f.action, {{3, 2048}, {2, 0}}};
+        auto item = std::make_unique<CFeatureItem>();
+        item->m_strFeature = f.name;
+        item->m_strTitle = f.title;
+        item->m_strDescription = f.description;
+        item->m_nInstalled = MapInstallState(f.installed);
+        item->m_nAction = MapInstallState(f.action);
+        item->m_nAttributes = f.attributes;
+        item->m_pOwner = product.get();
+        product->m_features.push_back(std::move(item));
+    }
+    product->ReadDiskSpace();
+    return product;
+}
+
+}  // namespace perivox::pagetest
