@@ -32,10 +32,9 @@ int ExtractionPercent(std::uint64_t written, std::uint64_t size) {
 
 namespace {
 
-// Ends a failed extraction: the file closed and removed, the failure raised.
-[[noreturn]] void Abandon(PackageFiles& files, PackageFiles::File file, const std::wstring& path, std::uint32_t code) {
-    if (file) files.Close(file);
-    files.RemoveEntry(path);
+// Ends a failed extraction: the partial file removed, the failure raised.
+[[noreturn]] void Abandon(PackageFiles& files, PackageFiles::File file, std::uint32_t code) {
+    files.Discard(file);
     throw CMsiException(code);
 }
 
@@ -58,30 +57,33 @@ std::uint32_t Compare(PackageFiles& files, PackageFiles::File file, const std::u
 
 ExtractedPackage WritePackageFile(PackageFiles& files, const std::wstring& path, const std::uint8_t* data,
                                   std::uint32_t size, UnpackProgress* progress) {
-    // Whatever sits at the name (an old package, a planted link) goes without being followed.
-    std::uint32_t rc = files.RemoveEntry(path);
-    if (rc != kErrorSuccess) throw CMsiException(rc);
     PackageFiles::File file = 0;
-    rc = files.CreateNew(path, &file);
+    std::uint32_t rc = files.CreateBeside(path, &file);
     if (rc != kErrorSuccess) throw CMsiException(rc);
 
     std::uint64_t written = 0;
     while (written < size) {
         const std::uint32_t chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPackageChunkSize, size - written));
         rc = files.Write(file, data + written, chunk);
-        if (rc != kErrorSuccess) Abandon(files, file, path, rc);
+        if (rc != kErrorSuccess) Abandon(files, file, rc);
         written += chunk;
-        if (progress && !progress->Report(ExtractionPercent(written, size)))
-            Abandon(files, file, path, kErrorInstallUserExit);
+        if (progress && !progress->Report(ExtractionPercent(written, size))) Abandon(files, file, kErrorInstallUserExit);
     }
+    // Whatever sits at the name (an old package, a planted link) is replaced, not followed.
+    rc = files.MoveInto(file, path);
+    if (rc != kErrorSuccess) Abandon(files, file, rc);
     files.Close(file);
 
-    // Only the read handle may be held: a held write handle makes the installer's open fail.
+    // Only a read handle may be held: a held write handle makes the installer's open fail.
+    // What the name holds now must be what was written.
     PackageFiles::File reader = 0;
     rc = files.OpenForReading(path, &reader);
-    if (rc != kErrorSuccess) Abandon(files, 0, path, rc);
+    if (rc != kErrorSuccess) throw CMsiException(rc);
     rc = Compare(files, reader, data, size);
-    if (rc != kErrorSuccess) Abandon(files, reader, path, rc);
+    if (rc != kErrorSuccess) {
+        files.Close(reader);
+        throw CMsiException(rc);
+    }
     return ExtractedPackage(&files, path, reader);
 }
 

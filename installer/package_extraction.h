@@ -15,19 +15,22 @@ inline constexpr std::uint32_t kPackageChunkSize = 65536;
 inline constexpr std::uint32_t kErrorFileInvalid = 1006;
 
 // The files of the temporary folder as the extraction uses them. Results are system codes.
+// Nothing is ever removed or opened for writing by name: a link planted at a name would be
+// followed.
 class PackageFiles {
 public:
     using File = std::uintptr_t;  // 0: none
 
     virtual ~PackageFiles() = default;
-    // Removes whatever sits at the name without following it (a link goes, its target stays);
-    // 0 also when nothing was there.
-    virtual std::uint32_t RemoveEntry(const std::wstring& path) = 0;
-    // A new file for reading and writing, shared with nobody; fails when the name is taken.
-    virtual std::uint32_t CreateNew(const std::wstring& path, File* file) = 0;
+    // A new file beside `path` under a name of its own, for writing, shared with nobody.
+    virtual std::uint32_t CreateBeside(const std::wstring& path, File* file) = 0;
     virtual std::uint32_t Write(File file, const std::uint8_t* data, std::uint32_t size) = 0;
-    // Opens a regular file for reading, readers allowed and writers excluded, a link at the
-    // name not followed.
+    // Gives the open file the name `path`, replacing whatever sits there (a link is replaced,
+    // never followed).
+    virtual std::uint32_t MoveInto(File file, const std::wstring& path) = 0;
+    // Removes the open file (whatever its name is now) and closes it.
+    virtual void Discard(File file) = 0;
+    // Opens a regular file for reading, readers allowed and writers and removers excluded.
     virtual std::uint32_t OpenForReading(const std::wstring& path, File* file) = 0;
     // Up to `size` bytes; 0 read at the end.
     virtual std::uint32_t Read(File file, std::uint8_t* buffer, std::uint32_t size, std::uint32_t* read) = 0;
@@ -69,9 +72,10 @@ private:
 int ExtractionPercent(std::uint64_t written, std::uint64_t size);
 
 // Writes `size` bytes of `data` to `path` in chunks of 64 KiB, reporting each to `progress`
-// (none in a silent run). Raises CMsiException: the system's code when the file cannot be
-// made, written or reopened (a partial file is removed), kErrorFileInvalid when what is
-// reopened is not what was written, 1602 on cancel (the file is removed).
+// (none in a silent run). The file is written under a name of its own and moved to `path`
+// when complete. Raises CMsiException: the system's code when the file cannot be made,
+// written, moved or reopened (a partial file is removed), kErrorFileInvalid when what is
+// reopened is not what was written, 1602 on cancel (the partial file is removed).
 ExtractedPackage WritePackageFile(PackageFiles& files, const std::wstring& path, const std::uint8_t* data,
                                   std::uint32_t size, UnpackProgress* progress);
 

@@ -23,19 +23,14 @@ Bytes Pattern(std::uint32_t size) {
     return b;
 }
 
-// Files in memory; a handle is an index into `open`.
+// Files in memory; a handle is an index into `open`, each handle knowing its file's name.
 class MemoryFiles : public PackageFiles {
 public:
-    std::uint32_t RemoveEntry(const std::wstring& path) override {
-        ++removes;
-        disk.erase(path);
-        return 0;
-    }
-    std::uint32_t CreateNew(const std::wstring& path, File* file) override {
+    std::uint32_t CreateBeside(const std::wstring& path, File* file) override {
         if (createError) return createError;
-        if (disk.count(path)) return 80;  // ERROR_FILE_EXISTS
-        disk[path];
-        return openFile(path, true, file);
+        const std::wstring name = path + L".part" + std::to_wstring(open.size());
+        disk[name];
+        return openFile(name, true, file);
     }
     std::uint32_t Write(File file, const std::uint8_t* data, std::uint32_t size) override {
         writes.push_back(size);
@@ -43,6 +38,18 @@ public:
         Bytes& b = disk[open[file - 1].path];
         b.insert(b.end(), data, data + size);
         return 0;
+    }
+    std::uint32_t MoveInto(File file, const std::wstring& path) override {
+        if (moveError) return moveError;
+        Handle& h = open[file - 1];
+        disk[path] = disk[h.path];
+        disk.erase(h.path);
+        h.path = path;
+        return 0;
+    }
+    void Discard(File file) override {
+        disk.erase(open[file - 1].path);
+        Close(file);
     }
     std::uint32_t OpenForReading(const std::wstring& path, File* file) override {
         if (swapTo) disk[path] = *swapTo;  // another process replaced the file meanwhile
@@ -66,13 +73,18 @@ public:
         return n;
     }
     bool lastOpenIsReader() const { return !open.empty() && !open.back().closed && !open.back().writer; }
+    // Only the package's name is left on the disk (no partial file of its own name).
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> n;
+        for (const auto& [name, bytes] : disk) n.push_back(name);
+        return n;
+    }
 
     std::map<std::wstring, Bytes> disk;
     std::vector<std::uint32_t> writes;
     std::size_t failWriteAt = 0;
-    std::uint32_t createError = 0;
+    std::uint32_t createError = 0, moveError = 0;
     const Bytes* swapTo = nullptr;
-    int removes = 0;
 
 private:
     struct Handle {
@@ -131,6 +143,7 @@ TEST_P(ExtractionChunks, WritesTheResourceInChunksWithTheirPercentages) {
     EXPECT_EQ(package.Path(), kPath);
     EXPECT_THAT(files.writes, ::testing::ElementsAreArray(c.writes));
     EXPECT_THAT(progress.seen, ::testing::ElementsAreArray(c.percents));
+    EXPECT_THAT(files.names(), ::testing::ElementsAre(kPath));
     EXPECT_EQ(files.disk[kPath], data);
     // Only the reader is left open, held until the installer has the package.
     EXPECT_TRUE(package.Held());
@@ -171,7 +184,7 @@ TEST(Extraction, CancelAtAnyReportRemovesTheFileAndStopsWriting) {
         EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 1602u) << cancelAt;
         EXPECT_EQ(files.writes.size(), cancelAt);
         EXPECT_EQ(progress.seen.size(), cancelAt);
-        EXPECT_FALSE(files.disk.count(kPath));
+        EXPECT_TRUE(files.disk.empty());
         EXPECT_EQ(files.openCount(), 0);
     }
 }
@@ -184,7 +197,7 @@ TEST(Extraction, AFailedWriteRemovesThePartialFileAndReportsTheSystemCode) {
     Recorder progress;
     EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 112u);
     EXPECT_THAT(progress.seen, ::testing::ElementsAre(25, 50));
-    EXPECT_FALSE(files.disk.count(kPath));
+    EXPECT_TRUE(files.disk.empty());
     EXPECT_EQ(files.openCount(), 0);
 }
 
@@ -196,7 +209,18 @@ TEST(Extraction, AFileThatCannotBeMadeIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(files.writes.empty());
 }
 
-TEST(Extraction, AFileSwappedBeforeTheReopenIsRefusedAndRemoved) {
+TEST(Extraction, ANameThatCannotBeTakenOverLeavesTheOldFileAndNoPartialOne) {
+    const Bytes data = Pattern(10);
+    MemoryFiles files;
+    files.disk[kPath] = Pattern(3);
+    files.moveError = 32;  // ERROR_SHARING_VIOLATION: the old package is open elsewhere
+    EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), 10, nullptr); }), 32u);
+    EXPECT_THAT(files.names(), ::testing::ElementsAre(kPath));
+    EXPECT_EQ(files.disk[kPath], Pattern(3));
+    EXPECT_EQ(files.openCount(), 0);
+}
+
+TEST(Extraction, AFileSwappedBeforeTheReopenIsRefused) {
     const Bytes data = Pattern(70000);
     const Bytes other = [&] {
         Bytes b = data;
@@ -213,7 +237,6 @@ TEST(Extraction, AFileSwappedBeforeTheReopenIsRefusedAndRemoved) {
         MemoryFiles files;
         files.swapTo = swapped;
         EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), 70000, nullptr); }), kErrorFileInvalid);
-        EXPECT_FALSE(files.disk.count(kPath));
         EXPECT_EQ(files.openCount(), 0);
     }
 }
