@@ -109,39 +109,19 @@ INT_PTR RunPage(const std::function<INT_PTR()>& show, const std::function<void()
 void SaveShot(HWND window, const char* name) {
     const char* dir = std::getenv("PAGES_SHOT_DIR");
     if (!dir || !*dir) return;
+    // The display is read from outside: the window's place goes into NAME.ready, and the
+    // page waits until NAME.done says the picture was taken.
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     RECT r{};
     GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    const std::string path = std::string(dir) + "\\" + name + ".bmp";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        const DWORD size = static_cast<DWORD>(w) * h * 4;
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-        file.bfSize = file.bfOffBits + size;
-        std::fwrite(&file, sizeof file, 1, f);
-        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f);
-        std::fwrite(bits, 1, size, f);
+    const std::string base = std::string(dir) + "\\" + name;
+    if (std::FILE* f = std::fopen((base + ".tmp").c_str(), "w")) {
+        std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         std::fclose(f);
+        MoveFileA((base + ".tmp").c_str(), (base + ".ready").c_str());
     }
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    for (int i = 0; i < 500 && GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
 }
 
 std::vector<std::string> PagesMsi::CallsStartingWith(const std::string& prefix) const {
