@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "installer/msi_api_win32.h"
+#include "installer/pack_mode_win32.h"
 #include "installer/setup_flows.h"
 #include "installer/startup_options.h"
 
@@ -31,6 +32,18 @@ BOOL CPerivoxApp::InitInstance() {
 
     perivox::CStartupOptions options;
     options.Parse(perivox::ApplicationCommandLine(GetCommandLineW()).c_str());
+    if (options.m_bPack) {
+        if (!options.m_bPackComplete) {
+            AfxMessageBox(perivox::kPackInvalidParameters, MB_ICONERROR);
+            m_nExitCode = ERROR_INVALID_PARAMETER;
+        } else if (!perivox::PackPackage(options)) {
+            const DWORD error = GetLastError();
+            AfxMessageBox(perivox::PackFailedText(options.m_strMsi, options.m_strOut, error).c_str(), MB_ICONERROR);
+            // A build that packs must see the failure even when the code says nothing.
+            m_nExitCode = error ? error : ERROR_GEN_FAILURE;
+        }
+        return FALSE;
+    }
     m_bSilent = options.m_bSilent;
     // The installation itself (extraction, package, pages, finish) is the start-up's to come.
     return FALSE;

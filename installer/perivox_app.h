@@ -43,6 +43,8 @@ class CPerivoxApp : public appfw::CWinApp {
 public:
     CPerivoxApp();
     BOOL InitInstance() override;
+    // The process's exit code: 0, or the installer's or system's code that ended the run.
+    int ExitInstance() override { return static_cast<int>(m_nExitCode); }
 
     // Chooses the run's mode from the product's state and the options and runs its pages; leaves
     // the operation in m_nOperation and its properties in the installation handle, or raises.
@@ -57,6 +59,7 @@ public:
     int m_nBackgroundHeight = 0;
     CGdiHolder<HBRUSH> m_brBackground;
     bool m_bSilent = false;
+    std::uint32_t m_nExitCode = 0;
 
     DECLARE_MESSAGE_MAP()
 };

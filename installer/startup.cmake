@@ -1,0 +1,49 @@
+# The bootstrapper's pack mode (portable, over a seam; tested natively), the program's version
+# resource made in the build, and the start-up that runs one installation.
+add_library(perivox_pack STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/pack_mode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
+)
+target_link_libraries(perivox_pack PUBLIC perivox_core)
+
+kestrova_add_test(pack_mode_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pack_mode_test.cpp
+  LIBS perivox_pack
+  TIMEOUT 60
+)
+
+if(WIN32)
+  add_library(perivox_pack_win32 STATIC ${CMAKE_CURRENT_SOURCE_DIR}/pack_mode_win32.cpp)
+  target_link_libraries(perivox_pack_win32 PUBLIC perivox_pack version)
+
+  # The version block with rooms larger than its texts, written by a host program: a resource
+  # script would cut the padded texts at their first zero.
+  find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
+  set(PERIVOX_VERSION_DIR ${CMAKE_CURRENT_BINARY_DIR}/version_info)
+  add_custom_command(OUTPUT ${PERIVOX_VERSION_DIR}/version.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_VERSION_DIR}
+    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -I${CMAKE_SOURCE_DIR} -o ${PERIVOX_VERSION_DIR}/make_version_info
+            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_version_info.cpp ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
+    COMMAND ${PERIVOX_VERSION_DIR}/make_version_info ${PERIVOX_VERSION_DIR}/version.bin
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_version_info.cpp ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/version_info.h
+    COMMENT "Writing the installer's version block"
+    VERBATIM)
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/version_info.rc PROPERTIES
+    OBJECT_DEPENDS ${PERIVOX_VERSION_DIR}/version.bin INCLUDE_DIRECTORIES ${PERIVOX_VERSION_DIR})
+  target_sources(Perivox PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/version_info.rc)
+  target_include_directories(Perivox PRIVATE ${PERIVOX_VERSION_DIR})
+  target_link_libraries(Perivox PRIVATE perivox_pack_win32)
+endif()
+
+if(KESTROVA_WIN64)
+  # The program's pack mode from outside, its failure boxes answered on a display.
+  add_library(perivox_startup_driver STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/startup_test_driver.cpp)
+  target_link_libraries(perivox_startup_driver PUBLIC user32)
+  kestrova_add_display_test(pack_exe_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pack_exe_test.cpp
+    LIBS perivox_pack perivox_startup_driver version
+    DEPENDS Perivox perivox_test_packages
+    TIMEOUT 120
+  )
+endif()
