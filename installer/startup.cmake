@@ -47,3 +47,8 @@ if(KESTROVA_WIN64)
     TIMEOUT 120
   )
 endif()
+
+if(KESTROVA_WIN64)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/product_package/product.cmake)
+endif()
+
