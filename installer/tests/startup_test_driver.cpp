@@ -15,7 +15,8 @@ std::wstring DialogItemText(HWND dialog, int id) {
     return item ? WindowText(item) : std::wstring();
 }
 
-bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, 0xFFFF) != nullptr; }
+// The system box's text static 0xFFFF and icon static 1088 (pages may have statics of id -1).
+bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, 0xFFFF) && GetDlgItem(dialog, 1088); }
 
 namespace {
 

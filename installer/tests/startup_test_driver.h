@@ -22,7 +22,7 @@ using WindowAnswer = std::function<bool(HWND dialog)>;
 
 std::wstring WindowText(HWND window);
 std::wstring DialogItemText(HWND dialog, int id);
-// Whether the dialog is a system message box (a text static 0xFFFF and no other dialog ids).
+// Whether the dialog is a system message box.
 bool IsMessageBox(HWND dialog);
 
 // `line` is the whole command line. Message boxes that the answer leaves are answered with
