@@ -53,3 +53,53 @@ if(KESTROVA_WIN64)
   set_tests_properties(package_links_plant PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin FIXTURES_SETUP package_links)
   set_property(TEST package_files_tests APPEND PROPERTY FIXTURES_REQUIRED package_links)
 endif()
+
+if(WIN32)
+  # The message handler and the finish and files-in-use pages, with their icons drawn in the
+  # build; the program's own .rc includes package_resources.rc.
+  set(PERIVOX_PACKAGE_UI_SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/install_ui_handler.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/file_in_use.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/finish_dlg.cpp
+  )
+  set(PERIVOX_PACKAGE_ART_DIR ${CMAKE_CURRENT_BINARY_DIR}/package_art)
+  set(PERIVOX_PACKAGE_ART
+    ${PERIVOX_PACKAGE_ART_DIR}/result_succeeded.ico ${PERIVOX_PACKAGE_ART_DIR}/result_cancelled.ico
+    ${PERIVOX_PACKAGE_ART_DIR}/result_interrupted.ico ${PERIVOX_PACKAGE_ART_DIR}/file_in_use.ico)
+  add_custom_command(OUTPUT ${PERIVOX_PACKAGE_ART}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_PACKAGE_ART_DIR}
+    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${PERIVOX_PACKAGE_ART_DIR}/make_package_icons
+            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_package_icons.cpp
+    COMMAND ${PERIVOX_PACKAGE_ART_DIR}/make_package_icons ${PERIVOX_PACKAGE_ART_DIR}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_package_icons.cpp
+    COMMENT "Drawing the installer's result and files-in-use icons"
+    VERBATIM)
+  add_custom_target(perivox_package_art DEPENDS ${PERIVOX_PACKAGE_ART})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/package_resources.rc PROPERTIES
+    OBJECT_DEPENDS "${PERIVOX_PACKAGE_ART}")
+  if(TARGET Perivox)
+    target_sources(Perivox PRIVATE ${PERIVOX_PACKAGE_UI_SOURCES})
+    target_include_directories(Perivox PRIVATE ${PERIVOX_PACKAGE_ART_DIR})
+    target_link_libraries(Perivox PRIVATE msi)
+    add_dependencies(Perivox perivox_package_art)
+  endif()
+endif()
+
+if(KESTROVA_WIN64)
+  # The handler on records made with MsiCreateRecord, and the pages, with real windows on a
+  # display under Wine; the program's resources are the test's own.
+  kestrova_add_display_test(install_ui_window_tests
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_ui_handler_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/finish_pages_window_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_ui_test.rc
+      ${PERIVOX_PACKAGE_UI_SOURCES}
+      ${PERIVOX_LOOK_SOURCES}
+    LIBS perivox_package_win32 perivox_msi perivox_png perivox_look_text app_framework comctl32 gdi32
+    DEPENDS perivox_look_art perivox_package_art perivox_test_packages
+    TIMEOUT 120
+  )
+  target_include_directories(install_ui_window_tests PRIVATE ${PERIVOX_ART_DIR} ${PERIVOX_PACKAGE_ART_DIR})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/install_ui_test.rc PROPERTIES
+    OBJECT_DEPENDS "${PERIVOX_ART};${PERIVOX_PACKAGE_ART}")
+endif()
