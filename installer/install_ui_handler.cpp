@@ -46,6 +46,13 @@ void CInstallUIHandler::Stop(MSIHANDLE install) {
     for (unsigned field = 1; field <= 3; ++field) MsiRecordSetStringW(record, field, L"DestroyProgressDlg");
     MsiProcessMessage(install, INSTALLMESSAGE_ACTIONSTART, record);
     MsiCloseHandle(record);
+    // The request goes through the installer, which may not hand it back (no handler set, a
+    // closed package): the window must go all the same.
+    if (m_progressWindow) {
+        ShowWindow(m_progressWindow->m_hWnd, SW_HIDE);
+        delete m_progressWindow;
+        m_progressWindow = nullptr;
+    }
 }
 
 int CInstallUIHandler::Handle(UINT messageValue, MSIHANDLE record) {
@@ -233,11 +240,19 @@ void CInstallUIHandler::OnCommonData() {
 int CInstallUIHandler::PumpMessages() {
     // Every waiting message of the main thread first: the progress window stays painted.
     MSG msg;
+    bool quit = false;
+    WPARAM quitCode = 0;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (GetMessageW(&msg, nullptr, 0, 0) == 0) continue;  // a quit message, consumed
+        if (GetMessageW(&msg, nullptr, 0, 0) == 0) {
+            // Not ours to eat: the thread's own loop must still see it once we return.
+            quit = true;
+            quitCode = msg.wParam;
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
     return m_result;
 }
 

@@ -283,14 +283,29 @@ TEST_F(HandlerTest, AFieldThatCannotBeReadKeepsItsPlace) {
     EXPECT_EQ(Text(handler_.m_progressWindow->m_actionText.m_hWnd), L"Copying new files...");
 }
 
-TEST_F(HandlerTest, WaitingMessagesAreHandledAndAQuitIsConsumed) {
+TEST_F(HandlerTest, WaitingMessagesAreHandledAndAQuitIsHandedOn) {
     Send(INSTALLMESSAGE_INFO, {L"x"});
     const HWND window = handler_.m_progressWindow->m_hWnd;
     PostMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"posted"));  // handled by the pump
-    PostQuitMessage(0);
+    PostQuitMessage(7);
     Send(INSTALLMESSAGE_INFO, {L"y"});
+    // The posted message went through the pump; only the quit is left, with its code, for the
+    // thread's own loop.
     MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(HandlerTest, StopClosesTheProgressWindowAlsoWhenTheInstallerDoesNotPassTheRequestOn) {
+    handler_.Start(kOperationInstall, L"Setup");
+    Send(INSTALLMESSAGE_INFO, {L"x"});
+    ASSERT_NE(handler_.m_progressWindow, nullptr);
+    const HWND window = handler_.m_progressWindow->m_hWnd;
+    handler_.Stop(0);  // no package: the installer drops the request
+    EXPECT_EQ(handler_.m_progressWindow, nullptr);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(HandlerTest, StopSendsTheDestroyRequestThroughTheInstaller) {
