@@ -9,8 +9,11 @@
 
 #include "installer/msi_api.h"
 
+class CProgressThread;
+
 namespace perivox {
 class CMsiProduct;
+class ExtractedPackage;
 class CStartupOptions;
 class WizardPages;
 }  // namespace perivox
@@ -45,6 +48,12 @@ public:
     BOOL InitInstance() override;
     // The process's exit code: 0, or the installer's or system's code that ended the run.
     int ExitInstance() override { return static_cast<int>(m_nExitCode); }
+
+    // The installer's log file in the temporary folder; raises CMsiException without one.
+    static std::wstring MakeLogPath();
+    // The embedded package written to the temporary folder, with the unpack window of `thread`
+    // (none in a silent run); held against writers until released. Raises CMsiException.
+    static perivox::ExtractedPackage ExtractPackage(CProgressThread* thread);
 
     // Chooses the run's mode from the product's state and the options and runs its pages; leaves
     // the operation in m_nOperation and its properties in the installation handle, or raises.

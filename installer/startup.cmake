@@ -32,6 +32,8 @@ if(WIN32)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/version_info.rc PROPERTIES
     OBJECT_DEPENDS ${PERIVOX_VERSION_DIR}/version.bin INCLUDE_DIRECTORIES ${PERIVOX_VERSION_DIR})
   target_sources(Perivox PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/version_info.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/Perivox.rc APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/startup_resources.rc ${CMAKE_CURRENT_SOURCE_DIR}/startup_resource_ids.h)
   target_include_directories(Perivox PRIVATE ${PERIVOX_VERSION_DIR})
   target_link_libraries(Perivox PRIVATE perivox_pack_win32)
 endif()
@@ -52,3 +54,18 @@ if(KESTROVA_WIN64)
   include(${CMAKE_CURRENT_SOURCE_DIR}/product_package/product.cmake)
 endif()
 
+if(KESTROVA_WIN64)
+  # The packed product end to end, in a prefix of its own made new for every run: what was
+  # installed by one run must not meet the next.
+  set(_prefix ${CMAKE_BINARY_DIR}/wineprefix-product)
+  kestrova_add_display_test(product_install_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/product_install_test.cpp
+    LIBS perivox_startup_driver msi shell32 advapi32
+    DEPENDS perivox_product
+    TIMEOUT 240
+  )
+  set_tests_properties(product_install_tests PROPERTIES RESOURCE_LOCK wineprefix-product
+    ENVIRONMENT "WINEPREFIX=${_prefix};WINE_RUN_TIMEOUT=230" FIXTURES_REQUIRED product_prefix)
+  add_test(NAME product_prefix_clear COMMAND ${CMAKE_COMMAND} -E rm -rf ${_prefix})
+  set_tests_properties(product_prefix_clear PROPERTIES FIXTURES_SETUP product_prefix RESOURCE_LOCK wineprefix-product)
+endif()

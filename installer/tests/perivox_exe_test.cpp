@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "installer/resource.h"
@@ -50,7 +51,17 @@ TEST_F(PerivoxExe, TitleFormatAndNoApplicationTitle) {
 }
 
 TEST(PerivoxRun, EndsAtOnceWithoutAMessageLoop) {
-    for (const wchar_t* line : {L"Perivox.exe", L"Perivox.exe -silentinstall", L"Perivox.exe -pack -msi:x.msi"}) {
+    // The bare program carries no package: both runs end on the missing "MSI" resource (the
+    // error box of the interactive run cannot show without a display); an incomplete "-pack"
+    // ends with 87.
+    const struct {
+        const wchar_t* line;
+        DWORD code;
+    } runs[] = {{L"Perivox.exe", ERROR_RESOURCE_TYPE_NOT_FOUND},
+                {L"Perivox.exe -silentinstall", ERROR_RESOURCE_TYPE_NOT_FOUND},
+                {L"Perivox.exe -pack -msi:x.msi", ERROR_INVALID_PARAMETER}};
+    for (const auto& [line, expected] : runs) {
+        SCOPED_TRACE(std::string(line, line + wcslen(line)));
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
@@ -59,7 +70,7 @@ TEST(PerivoxRun, EndsAtOnceWithoutAMessageLoop) {
         EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
         DWORD code = 1;
         GetExitCodeProcess(pi.hProcess, &code);
-        EXPECT_EQ(code, 0u);  // the framework's value after InitInstance returned false
+        EXPECT_EQ(code, expected);  // the code that ended the run, not the framework's default
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
     }
