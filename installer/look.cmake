@@ -43,20 +43,29 @@ if(WIN32)
     ${CMAKE_CURRENT_SOURCE_DIR}/png_resource_bitmap.cpp
   )
   find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
+  # Art drawn in the build by the host program res/PROGRAM.cpp into DIR, as target TARGET; the
+  # .rc files in RESOURCES are remade when it changes. Also used by package.cmake and pages.cmake.
+  function(perivox_draw_art target)
+    cmake_parse_arguments(PARSE_ARGV 1 ART "" "PROGRAM;DIR;COMMENT" "OUTPUTS;RESOURCES")
+    add_custom_command(OUTPUT ${ART_OUTPUTS}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ART_DIR}
+      COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${ART_DIR}/${ART_PROGRAM}
+              ${CMAKE_CURRENT_SOURCE_DIR}/res/${ART_PROGRAM}.cpp
+      COMMAND ${ART_DIR}/${ART_PROGRAM} ${ART_DIR}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/${ART_PROGRAM}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/res/art_canvas.h
+      COMMENT "${ART_COMMENT}"
+      VERBATIM)
+    add_custom_target(${target} DEPENDS ${ART_OUTPUTS})
+    set_source_files_properties(${ART_RESOURCES} PROPERTIES OBJECT_DEPENDS "${ART_OUTPUTS}")
+  endfunction()
+
   set(PERIVOX_ART_DIR ${CMAKE_CURRENT_BINARY_DIR}/look_art)
   set(PERIVOX_ART
     ${PERIVOX_ART_DIR}/background.png ${PERIVOX_ART_DIR}/program.ico ${PERIVOX_ART_DIR}/op_install.ico
     ${PERIVOX_ART_DIR}/op_remove.ico ${PERIVOX_ART_DIR}/op_repair.ico ${PERIVOX_ART_DIR}/op_modify.ico)
-  add_custom_command(OUTPUT ${PERIVOX_ART}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_ART_DIR}
-    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${PERIVOX_ART_DIR}/make_look_art
-            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_look_art.cpp
-    COMMAND ${PERIVOX_ART_DIR}/make_look_art ${PERIVOX_ART_DIR}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_look_art.cpp
-    COMMENT "Drawing the installer's background picture and icons"
-    VERBATIM)
-  add_custom_target(perivox_look_art DEPENDS ${PERIVOX_ART})
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/look_resources.rc PROPERTIES OBJECT_DEPENDS "${PERIVOX_ART}")
+  perivox_draw_art(perivox_look_art PROGRAM make_look_art DIR ${PERIVOX_ART_DIR} OUTPUTS ${PERIVOX_ART}
+    RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/look_resources.rc
+    COMMENT "Drawing the installer's background picture and icons")
 
   # The program's own .rc includes look_resources.rc; its sources join the program here.
   if(TARGET Perivox)

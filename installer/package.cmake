@@ -66,17 +66,9 @@ if(WIN32)
   set(PERIVOX_PACKAGE_ART
     ${PERIVOX_PACKAGE_ART_DIR}/result_succeeded.ico ${PERIVOX_PACKAGE_ART_DIR}/result_cancelled.ico
     ${PERIVOX_PACKAGE_ART_DIR}/result_interrupted.ico ${PERIVOX_PACKAGE_ART_DIR}/file_in_use.ico)
-  add_custom_command(OUTPUT ${PERIVOX_PACKAGE_ART}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_PACKAGE_ART_DIR}
-    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${PERIVOX_PACKAGE_ART_DIR}/make_package_icons
-            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_package_icons.cpp
-    COMMAND ${PERIVOX_PACKAGE_ART_DIR}/make_package_icons ${PERIVOX_PACKAGE_ART_DIR}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_package_icons.cpp
-    COMMENT "Drawing the installer's result and files-in-use icons"
-    VERBATIM)
-  add_custom_target(perivox_package_art DEPENDS ${PERIVOX_PACKAGE_ART})
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/package_resources.rc PROPERTIES
-    OBJECT_DEPENDS "${PERIVOX_PACKAGE_ART}")
+  perivox_draw_art(perivox_package_art PROGRAM make_package_icons DIR ${PERIVOX_PACKAGE_ART_DIR}
+    OUTPUTS ${PERIVOX_PACKAGE_ART} RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/package_resources.rc
+    COMMENT "Drawing the installer's result and files-in-use icons")
   if(TARGET Perivox)
     target_sources(Perivox PRIVATE ${PERIVOX_PACKAGE_UI_SOURCES})
     target_include_directories(Perivox PRIVATE ${PERIVOX_PACKAGE_ART_DIR})

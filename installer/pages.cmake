@@ -28,17 +28,9 @@ if(WIN32)
     ${PERIVOX_PAGES_ART_DIR}/page_components.ico ${PERIVOX_PAGES_ART_DIR}/page_folder.ico
     ${PERIVOX_PAGES_ART_DIR}/page_start_menu.ico ${PERIVOX_PAGES_ART_DIR}/page_maintenance.ico
     ${PERIVOX_PAGES_ART_DIR}/tree_folder.ico)
-  find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
-  add_custom_command(OUTPUT ${PERIVOX_PAGES_ART}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_PAGES_ART_DIR}
-    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${PERIVOX_PAGES_ART_DIR}/make_pages_art
-            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_pages_art.cpp
-    COMMAND ${PERIVOX_PAGES_ART_DIR}/make_pages_art ${PERIVOX_PAGES_ART_DIR}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_pages_art.cpp
-    COMMENT "Drawing the wizard pages' icons"
-    VERBATIM)
-  add_custom_target(perivox_pages_art DEPENDS ${PERIVOX_PAGES_ART})
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/pages_resources.rc PROPERTIES OBJECT_DEPENDS "${PERIVOX_PAGES_ART}")
+  perivox_draw_art(perivox_pages_art PROGRAM make_pages_art DIR ${PERIVOX_PAGES_ART_DIR} OUTPUTS ${PERIVOX_PAGES_ART}
+    RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/pages_resources.rc
+    COMMENT "Drawing the wizard pages' icons")
 
   # The program's own .rc includes pages_resources.rc; its sources join the program here.
   if(TARGET Perivox)
@@ -74,7 +66,8 @@ if(KESTROVA_WIN64)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/pages_test.rc
       ${CMAKE_CURRENT_SOURCE_DIR}/page_look.cpp
       ${PERIVOX_PAGES_SOURCES}
-    LIBS perivox_page_rules perivox_look_text perivox_core app_framework comctl32 gdi32 shell32 ole32 uuid
+    LIBS perivox_page_rules perivox_look_text perivox_core app_framework app_framework_test_driver comctl32 gdi32
+         shell32 ole32 uuid
     DEPENDS perivox_look_art perivox_pages_art pages_start_menu
     TIMEOUT 120
   )

@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "art_canvas.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using art::Bytes;
 
-void le16(Bytes& out, unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-void le32(Bytes& out, std::uint32_t v) {
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
 void be32(Bytes& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }
@@ -83,16 +77,7 @@ Bytes backgroundPng() {
     return png;
 }
 
-struct Colour {
-    double r, g, b;
-};
-
-// One icon: a disc of `disc` with a white glyph; x, y in 0..1, y down.
-struct Art {
-    Colour disc;
-    bool (*glyph)(double x, double y);
-};
-
+// The icons: a disc of the operation's colour with a white glyph.
 bool downArrow(double x, double y) {
     const bool stem = std::fabs(x - 0.5) < 0.08 && y > 0.24 && y < 0.56;
     const bool head = y >= 0.52 && y < 0.74 && std::fabs(x - 0.5) < (0.74 - y) * 1.1;
@@ -118,63 +103,6 @@ bool box(double x, double y) {
     return outline || downArrow(x, y * 0.8 - 0.02);
 }
 
-Bytes iconImage(const Art& art, int size) {
-    Bytes out;
-    const int maskRow = ((size + 31) / 32) * 4;
-    le32(out, 40), le32(out, size), le32(out, size * 2);
-    le16(out, 1), le16(out, 32);
-    le32(out, 0), le32(out, size * size * 4 + maskRow * size);
-    for (int i = 0; i < 4; ++i) le32(out, 0);
-    Bytes mask(maskRow * size, 0);
-    const int ss = 4;
-    for (int row = size - 1; row >= 0; --row) {  // bottom-up
-        for (int col = 0; col < size; ++col) {
-            double a = 0, r = 0, g = 0, b = 0;
-            for (int sy = 0; sy < ss; ++sy) {
-                for (int sx = 0; sx < ss; ++sx) {
-                    const double x = (col + (sx + 0.5) / ss) / size, y = (row + (sy + 0.5) / ss) / size;
-                    if ((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) > 0.46 * 0.46) continue;
-                    const Colour c = art.glyph(x, y) ? Colour{255, 255, 255} : art.disc;
-                    a += 1, r += c.r, g += c.g, b += c.b;
-                }
-            }
-            out.push_back(a ? static_cast<std::uint8_t>(b / a) : 0);
-            out.push_back(a ? static_cast<std::uint8_t>(g / a) : 0);
-            out.push_back(a ? static_cast<std::uint8_t>(r / a) : 0);
-            out.push_back(static_cast<std::uint8_t>(std::lround(255.0 * a / (ss * ss))));
-            if (a == 0) mask[(size - 1 - row) * maskRow + col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
-        }
-    }
-    out.insert(out.end(), mask.begin(), mask.end());
-    return out;
-}
-
-Bytes icon(const Art& art) {
-    const int sizes[] = {16, 32, 48, 64};
-    std::vector<Bytes> images;
-    for (int s : sizes) images.push_back(iconImage(art, s));
-    Bytes out;
-    le16(out, 0), le16(out, 1), le16(out, 4);
-    std::uint32_t offset = 6 + 16 * 4;
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(sizes[i]));
-        out.push_back(static_cast<std::uint8_t>(sizes[i]));
-        out.push_back(0), out.push_back(0);
-        le16(out, 1), le16(out, 32);
-        le32(out, static_cast<std::uint32_t>(images[i].size()));
-        le32(out, offset);
-        offset += static_cast<std::uint32_t>(images[i].size());
-    }
-    for (const Bytes& img : images) out.insert(out.end(), img.begin(), img.end());
-    return out;
-}
-
-bool save(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (f ? std::fclose(f) == 0 : false) && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,13 +111,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const Colour blue{42, 93, 198};
-    bool ok = save(dir + "/background.png", backgroundPng());
-    ok &= save(dir + "/program.ico", icon({blue, box}));
-    ok &= save(dir + "/op_install.ico", icon({blue, downArrow}));
-    ok &= save(dir + "/op_remove.ico", icon({{190, 52, 44}, cross}));
-    ok &= save(dir + "/op_repair.ico", icon({{46, 139, 87}, plus}));
-    ok &= save(dir + "/op_modify.ico", icon({{214, 137, 16}, bars}));
+    const art::Colour blue{42, 93, 198};
+    const std::vector<int> sizes = {16, 32, 48, 64};
+    bool ok = art::save(dir + "/background.png", backgroundPng());
+    ok &= art::save(dir + "/program.ico", art::icon(blue, art::disc, box, sizes));
+    ok &= art::save(dir + "/op_install.ico", art::icon(blue, art::disc, downArrow, sizes));
+    ok &= art::save(dir + "/op_remove.ico", art::icon({190, 52, 44}, art::disc, cross, sizes));
+    ok &= art::save(dir + "/op_repair.ico", art::icon({46, 139, 87}, art::disc, plus, sizes));
+    ok &= art::save(dir + "/op_modify.ico", art::icon({214, 137, 16}, art::disc, bars, sizes));
     if (!ok) {
         std::fprintf(stderr, "make_look_art: cannot write into %s\n", dir.c_str());
         return 1;

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "art_canvas.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void le16(Bytes& out, unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-void le32(Bytes& out, std::uint32_t v) {
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
+using art::Bytes;
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -37,8 +30,7 @@ double segment(double px, double py, double ax, double ay, double bx, double by)
 Bytes icon(Rgb disc, const std::function<bool(double, double)>& glyph) {
     const int size = 64;
     Bytes image;
-    le32(image, 40), le32(image, size), le32(image, size * 2), le16(image, 1), le16(image, 32);
-    le32(image, 0), le32(image, size * size * 4), le32(image, 0), le32(image, 0), le32(image, 0), le32(image, 0);
+    art::bitmapHeader(image, size, size * size * 4);
     for (int row = size - 1; row >= 0; --row) {
         for (int col = 0; col < size; ++col) {
             const double x = (col + 0.5) / size, y = (row + 0.5) / size;
@@ -50,19 +42,7 @@ Bytes icon(Rgb disc, const std::function<bool(double, double)>& glyph) {
     }
     for (int row = 0; row < size; ++row)
         for (int i = 0; i < size / 8; ++i) image.push_back(0);  // the mask: alpha decides
-    Bytes file;
-    le16(file, 0), le16(file, 1), le16(file, 1);
-    file.push_back(size), file.push_back(size), file.push_back(0), file.push_back(0);
-    le16(file, 1), le16(file, 32), le32(file, static_cast<std::uint32_t>(image.size())), le32(file, 22);
-    file.insert(file.end(), image.begin(), image.end());
-    return file;
-}
-
-bool save(const std::string& path, const Bytes& data) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
+    return art::iconFile({size}, {image});
 }
 
 }  // namespace
@@ -86,9 +66,9 @@ int main(int argc, char** argv) {
         const bool shackle = y < 0.46 && r > 0.1 && r < 0.16;
         return body || shackle;
     };
-    bool ok = save(dir + "/result_succeeded.ico", icon({46, 139, 87}, tick));
-    ok &= save(dir + "/result_cancelled.ico", icon({214, 137, 16}, bar));
-    ok &= save(dir + "/result_interrupted.ico", icon({190, 52, 44}, cross));
-    ok &= save(dir + "/file_in_use.ico", icon({42, 93, 198}, lock));
+    bool ok = art::save(dir + "/result_succeeded.ico", icon({46, 139, 87}, tick));
+    ok &= art::save(dir + "/result_cancelled.ico", icon({214, 137, 16}, bar));
+    ok &= art::save(dir + "/result_interrupted.ico", icon({190, 52, 44}, cross));
+    ok &= art::save(dir + "/file_in_use.ico", icon({42, 93, 198}, lock));
     return ok ? 0 : 1;
 }

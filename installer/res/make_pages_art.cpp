@@ -7,27 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "art_canvas.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void le16(Bytes& out, unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-void le32(Bytes& out, std::uint32_t v) {
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
-
-struct Colour {
-    double r, g, b;
-};
-
-// x, y in 0..1, y down: the glyph's pixels are white, the rest of `shape` the icon's colour.
-using Test = bool (*)(double x, double y);
-
-bool disc(double x, double y) { return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) <= 0.46 * 0.46; }
 bool folderShape(double x, double y) {
     const bool tab = x > 0.08 && x < 0.45 && y > 0.18 && y < 0.32;
     return tab || (x > 0.08 && x < 0.92 && y >= 0.28 && y < 0.82);
@@ -62,62 +45,6 @@ bool wrench(double x, double y) {  // a diagonal bar with a head: maintenance
     return bar || (hx * hx + hy * hy < 0.12 * 0.12 && !(hx * hx + hy * hy < 0.05 * 0.05));
 }
 
-Bytes iconImage(Colour colour, Test shape, Test glyph, int size) {
-    Bytes out;
-    const int maskRow = ((size + 31) / 32) * 4;
-    le32(out, 40), le32(out, size), le32(out, size * 2);
-    le16(out, 1), le16(out, 32);
-    le32(out, 0), le32(out, size * size * 4 + maskRow * size);
-    for (int i = 0; i < 4; ++i) le32(out, 0);
-    Bytes mask(maskRow * size, 0);
-    const int ss = 4;
-    for (int row = size - 1; row >= 0; --row) {  // bottom-up
-        for (int col = 0; col < size; ++col) {
-            double a = 0, r = 0, g = 0, b = 0;
-            for (int sy = 0; sy < ss; ++sy) {
-                for (int sx = 0; sx < ss; ++sx) {
-                    const double x = (col + (sx + 0.5) / ss) / size, y = (row + (sy + 0.5) / ss) / size;
-                    if (!shape(x, y)) continue;
-                    const Colour c = glyph(x, y) ? Colour{255, 255, 255} : colour;
-                    a += 1, r += c.r, g += c.g, b += c.b;
-                }
-            }
-            out.push_back(a ? static_cast<std::uint8_t>(b / a) : 0);
-            out.push_back(a ? static_cast<std::uint8_t>(g / a) : 0);
-            out.push_back(a ? static_cast<std::uint8_t>(r / a) : 0);
-            out.push_back(static_cast<std::uint8_t>(std::lround(255.0 * a / (ss * ss))));
-            if (a == 0) mask[(size - 1 - row) * maskRow + col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
-        }
-    }
-    out.insert(out.end(), mask.begin(), mask.end());
-    return out;
-}
-
-Bytes icon(Colour colour, Test shape, Test glyph, const std::vector<int>& sizes) {
-    std::vector<Bytes> images;
-    for (int s : sizes) images.push_back(iconImage(colour, shape, glyph, s));
-    Bytes out;
-    le16(out, 0), le16(out, 1), le16(out, static_cast<unsigned>(sizes.size()));
-    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.push_back(static_cast<std::uint8_t>(sizes[i]));
-        out.push_back(static_cast<std::uint8_t>(sizes[i]));
-        out.push_back(0), out.push_back(0);
-        le16(out, 1), le16(out, 32);
-        le32(out, static_cast<std::uint32_t>(images[i].size()));
-        le32(out, offset);
-        offset += static_cast<std::uint32_t>(images[i].size());
-    }
-    for (const Bytes& img : images) out.insert(out.end(), img.begin(), img.end());
-    return out;
-}
-
-bool save(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (f ? std::fclose(f) == 0 : false) && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,15 +53,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const Colour blue{42, 93, 198}, amber{214, 137, 16};
+    const art::Colour blue{42, 93, 198}, amber{214, 137, 16};
     const std::vector<int> corner = {16, 32, 48, 64};
-    bool ok = save(dir + "/page_license.ico", icon(blue, disc, page, corner));
-    ok &= save(dir + "/page_setup.ico", icon(blue, disc, gear, corner));
-    ok &= save(dir + "/page_components.ico", icon(blue, disc, blocks, corner));
-    ok &= save(dir + "/page_folder.ico", icon(blue, disc, folderGlyph, corner));
-    ok &= save(dir + "/page_start_menu.ico", icon(blue, disc, menu, corner));
-    ok &= save(dir + "/page_maintenance.ico", icon(blue, disc, wrench, corner));
-    ok &= save(dir + "/tree_folder.ico", icon(amber, folderShape, none, {16}));
+    using art::disc;
+    bool ok = art::save(dir + "/page_license.ico", art::icon(blue, disc, page, corner));
+    ok &= art::save(dir + "/page_setup.ico", art::icon(blue, disc, gear, corner));
+    ok &= art::save(dir + "/page_components.ico", art::icon(blue, disc, blocks, corner));
+    ok &= art::save(dir + "/page_folder.ico", art::icon(blue, disc, folderGlyph, corner));
+    ok &= art::save(dir + "/page_start_menu.ico", art::icon(blue, disc, menu, corner));
+    ok &= art::save(dir + "/page_maintenance.ico", art::icon(blue, disc, wrench, corner));
+    ok &= art::save(dir + "/tree_folder.ico", art::icon(amber, folderShape, none, {16}));
     if (!ok) {
         std::fprintf(stderr, "make_pages_art: cannot write into %s\n", dir.c_str());
         return 1;
