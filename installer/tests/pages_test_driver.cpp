@@ -8,84 +8,16 @@
 
 namespace perivox::pagetest {
 
-namespace {
-
-struct Search {
-    const std::wstring* caption;
-    HWND except;
-    HWND found;
-};
-
-BOOL CALLBACK matchDialog(HWND window, LPARAM param) {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    if (pid == GetCurrentProcessId() && window != s->except && IsWindowVisible(window) &&
-        std::wstring(cls) == L"#32770" && Text(window) == *s->caption) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK collectStatic(HWND window, LPARAM param) {
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    const std::wstring text = Text(window);
-    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) {
-        auto* all = reinterpret_cast<std::wstring*>(param);
-        if (!all->empty()) *all += L"|";
-        *all += text;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 HWND WaitForDialog(const std::wstring& caption, HWND except, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        Search s{&caption, except, nullptr};
-        EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&s));
-        if (s.found) return s.found;
-        if (GetTickCount() - start > ms) return nullptr;
-        Sleep(10);
-    }
+    return appfw::driver::WaitForDialog(GetCurrentProcessId(), caption, except, ms);
 }
 
-bool WaitGone(HWND window, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (IsWindow(window) && IsWindowVisible(window)) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(10);
-    }
-    return true;
-}
-
-std::wstring Text(HWND window) {
-    wchar_t text[1024] = {};
-    SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
-    return text;
-}
+bool WaitGone(HWND window, DWORD ms) { return appfw::driver::WaitGone(window, ms); }
 
 std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
 bool IsShown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
 bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 bool IsChecked(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-
-void PressKey(HWND dialog, int focusedId, UINT key) {
-    const HWND control = GetDlgItem(dialog, focusedId);
-    PostMessageW(control, WM_KEYDOWN, key, 0x00010001);
-    PostMessageW(control, WM_KEYUP, key, 0xC0010001);
-}
-
-void TypeText(HWND dialog, int id, const std::wstring& text) {
-    SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
 
 Box AnswerBox(const std::wstring& caption, int button, HWND except) {
     Box box;
@@ -93,7 +25,7 @@ Box AnswerBox(const std::wstring& caption, int button, HWND except) {
     if (!window) return box;
     box.found = true;
     box.caption = Text(window);
-    EnumChildWindows(window, collectStatic, reinterpret_cast<LPARAM>(&box.text));
+    box.text = appfw::driver::BoxText(window);
     Click(window, button);
     WaitGone(window);
     return box;

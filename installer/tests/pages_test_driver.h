@@ -11,22 +11,22 @@
 
 #include "installer/msi_product.h"
 #include "installer/tests/fake_msi.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox::pagetest {
+
+using appfw::driver::Click;
+using appfw::driver::PressKey;
+using appfw::driver::Text;
+using appfw::driver::TypeText;
 
 // A visible dialog of this process with `caption`, other than `except`; null after `ms`.
 HWND WaitForDialog(const std::wstring& caption, HWND except = nullptr, DWORD ms = 5000);
 bool WaitGone(HWND window, DWORD ms = 5000);
-std::wstring Text(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 bool IsShown(HWND dialog, int id);
 bool IsEnabled(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
-// A click, posted: its handler may open a modal box.
-void Click(HWND dialog, int id);
-void PressKey(HWND dialog, int focusedId, UINT key);
-// The user replaces an edit's text (the edit tells its dialog).
-void TypeText(HWND dialog, int id, const std::wstring& text);
 
 struct Box {
     std::wstring caption, text;
