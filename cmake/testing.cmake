@@ -24,15 +24,21 @@ macro(_kestrova_test_program name)
 endmacro()
 
 function(kestrova_add_test name)
-  if(KESTROVA_WIN32)
-    return()
-  endif()
   _kestrova_test_program(${name} ${ARGN})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin TIMEOUT ${T_TIMEOUT})
-  if(KESTROVA_WIN64)
+  if(WIN32)
     kestrova_wine_environment(_env ${T_TIMEOUT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" FIXTURES_REQUIRED wine)
+    kestrova_skip_without_32bit(${name})
+  endif()
+endfunction()
+
+# A 32-bit test on a machine that cannot run 32-bit code: tools/wine-run.sh says why and exits
+# 77, which ctest counts as skipped, never as passed.
+function(kestrova_skip_without_32bit name)
+  if(KESTROVA_WIN32)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 
@@ -51,7 +57,7 @@ if(KESTROVA_HOST)
   set_tests_properties(apt_deb_src PROPERTIES TIMEOUT 30)
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # A wineserver kept alive for the whole run, stopped after it. Starting may have to make the
   # prefix first (tools/wine-run.sh bounds that at 180 s, on top of a first program).
   set(_wine_env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
@@ -61,15 +67,17 @@ if(KESTROVA_WIN64)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${_wine_env}" TIMEOUT 60)
 
   # Tests of the harness itself.
-  add_subdirectory(${CMAKE_SOURCE_DIR}/tools/tests ${CMAKE_BINARY_DIR}/tools/tests)
+  if(KESTROVA_WIN64)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/tools/tests ${CMAKE_BINARY_DIR}/tools/tests)
+  endif()
 endif()
 
 # kestrova_add_display_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT SECONDS])
-# A win64 test whose program drives windows: it runs on an X display of its own (Xvfb) in a
+# A Windows test whose program drives windows: it runs on an X display of its own (Xvfb) in a
 # Wine prefix of its own, both ended with it (platform/app_framework/tools/with-display.sh).
 # Such tests take turns: they share that prefix.
 function(kestrova_add_display_test name)
-  if(NOT KESTROVA_WIN64)
+  if(NOT WIN32)
     return()
   endif()
   _kestrova_test_program(${name} ${ARGN})
@@ -79,4 +87,5 @@ function(kestrova_add_display_test name)
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin TIMEOUT ${T_TIMEOUT}
     RESOURCE_LOCK wineprefix-display
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-display;WINE_RUN_TIMEOUT=${_watchdog}")
+  kestrova_skip_without_32bit(${name})
 endfunction()

@@ -49,6 +49,7 @@ if(KESTROVA_WIN64)
     scanner_calls_win32.cpp
     Haskeld.def
   )
+  kestrova_shipped(Haskeld)
   set_target_properties(Haskeld PROPERTIES PREFIX "" OUTPUT_NAME Haskeld)
   target_link_libraries(Haskeld PRIVATE haskeld_core haskeld_engines fingerprint_sdk Brivane
                         ${_solmirra_ordinals} advapi32)

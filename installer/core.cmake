@@ -24,14 +24,14 @@ if(WIN32)
   target_link_libraries(perivox_msi PUBLIC perivox_core msi shell32)
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   include(test_packages/packages.cmake)
   # Load on every package variant and the silent modes through Wine's msi.dll.
   kestrova_add_test(perivox_package_tests SOURCES tests/msi_package_test.cpp LIBS perivox_msi
                     DEPENDS perivox_test_packages TIMEOUT 120)
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # Developer tool, not shipped: the options, the loaded product and the mode as name=value lines.
   add_executable(perivox_probe tools/perivox_probe.cpp)
   target_link_options(perivox_probe PRIVATE -municode)
@@ -57,12 +57,13 @@ if(WIN32)
     perivox_app.cpp
     Perivox.rc
   )
+  kestrova_shipped(Perivox)
   target_include_directories(Perivox PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(Perivox PRIVATE -municode)
   target_link_libraries(Perivox PRIVATE perivox_msi app_framework comctl32 ole32)
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # What the file carries (manifest, strings) and what it does with a command line.
   kestrova_add_test(perivox_exe_tests SOURCES tests/perivox_exe_test.cpp DEPENDS Perivox)
 endif()

@@ -82,7 +82,7 @@ kestrova_add_test(page_look_text_tests
   TIMEOUT 60
 )
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # The windows for real, on a display under Wine: a test program that carries the look's
   # sources and resources itself.
   kestrova_add_display_test(page_look_window_tests

@@ -31,7 +31,7 @@ if(WIN32)
   endif()
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # On the system's files under Wine, with a package resource of the test's own (a built test
   # package) and links planted on the host before each run.
   set(PERIVOX_PACKAGE_TEST_DATA ${CMAKE_CURRENT_BINARY_DIR}/package_test_data)
@@ -77,7 +77,7 @@ if(WIN32)
   endif()
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # The handler on records made with MsiCreateRecord, and the pages, with real windows on a
   # display under Wine; the program's resources are the test's own.
   kestrova_add_display_test(install_ui_window_tests

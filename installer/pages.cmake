@@ -42,7 +42,7 @@ if(WIN32)
   endif()
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # A start menu on disk for the folder tree: nested folders, a file, and a host symlink that
   # points back up (a cycle the walk must not follow).
   set(PAGES_START_MENU ${CMAKE_CURRENT_BINARY_DIR}/pages_start_menu)

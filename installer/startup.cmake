@@ -38,7 +38,7 @@ if(WIN32)
   target_link_libraries(Perivox PRIVATE perivox_pack_win32)
 endif()
 
-if(KESTROVA_WIN64)
+if(WIN32)
   # The program's pack mode from outside, its failure boxes answered on a display.
   add_library(perivox_startup_driver STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/startup_test_driver.cpp)
   target_link_libraries(perivox_startup_driver PUBLIC user32)
@@ -60,7 +60,7 @@ if(KESTROVA_WIN64)
   set(_prefix ${CMAKE_BINARY_DIR}/wineprefix-product)
   kestrova_add_display_test(product_install_tests
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/product_install_test.cpp
-    LIBS perivox_startup_driver msi shell32 advapi32
+    LIBS perivox_startup_driver msi shell32 advapi32 ole32 uuid
     DEPENDS perivox_product
     TIMEOUT 240
   )

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . tools/steps.sh
 step setup bash tools/setup.sh
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}  # the usual CMake variable, for a shared machine
-for preset in host win64 win32; do
+for preset in host win32 win64; do
   quiet_step "configure $preset" cmake --preset "$preset"
   quiet_step "build $preset" cmake --build --preset "$preset" --parallel "$jobs"
 done

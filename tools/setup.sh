@@ -19,10 +19,16 @@ packages=(
   g++ cmake ninja-build make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
-  wine64 xvfb xauth imagemagick msitools wixl dpkg-dev
+  wine64 wine32:i386 libc6:i386 xvfb xauth imagemagick msitools wixl dpkg-dev
   clang libclang-rt-14-dev
   libpng-dev zlib1g-dev  # tests only: the installer's PNG decoder is checked against them
 )
+
+# The shipped programs are 32-bit: Wine's 32-bit side comes from Debian's i386 packages.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  $SUDO dpkg --add-architecture i386 || die "could not add the i386 architecture"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -147,5 +153,16 @@ if ! ready "$OPENCV_CACHE"; then
       $SUDO rm -rf "$old"
     fi
   done
+fi
+# Some kernels run no 32-bit program even with everything installed: say so once here; the
+# win32 tests then report themselves skipped with the same reason.
+# shellcheck source=tools/wine-find.sh
+. "$here/wine-find.sh"
+wine_find setup || die "Wine is not usable"
+refusal=$(wine_32bit_refusal)
+if [ -n "$refusal" ]; then
+  echo "setup: 32-bit programs cannot run on this machine: $refusal; the win32 tests will be skipped"
+else
+  echo "setup: 32-bit programs run on this machine"
 fi
 echo "setup: ready (OpenCV for MinGW in $OPENCV_CACHE -> $(basename "$target"))"

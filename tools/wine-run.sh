@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs a Windows program under wine64 in the prefix named by WINEPREFIX (one per build tree),
-# creating the prefix on first use.
+# Runs a Windows program under Wine in the prefix named by WINEPREFIX (one per build tree),
+# creating the prefix on first use. A 32-bit program runs through Wine's 32-bit loader in the
+# same (WoW64) prefix; on a machine that cannot run 32-bit code it is not started: the reason
+# goes to stderr and the exit status is 77, which the win32 tests report as skipped.
+# KESTROVA_RUNS_32BIT (1 or 0) tells every program run whether 32-bit programs can run here.
 #
 # A watchdog ends a program still running after WINE_RUN_TIMEOUT seconds (default 300), says so
 # on stderr and fails with 124, so a hung program cannot block a test run. It signals the whole
@@ -47,6 +50,18 @@ make_prefix() {
   exec 9>&-
 }
 
+refusal=$(wine_32bit_refusal)
+export KESTROVA_RUNS_32BIT=1
+[ -z "$refusal" ] || KESTROVA_RUNS_32BIT=0
+loader=$WINE64
+if [ $# -gt 0 ] && [ "$(pe_machine "$1")" = "014c" ]; then
+  if [ -n "$refusal" ]; then
+    echo "wine-run: skipped $(basename "$1"): $refusal" >&2
+    exit 77
+  fi
+  loader=$WINE32
+fi
+
 [ -f "$WINEPREFIX/system.reg" ] || make_prefix
 [ -z "${WINE_INIT_ONLY:-}" ] || exit 0
 [ $# -gt 0 ] || { echo "usage: $0 PROGRAM [ARGUMENTS...]" >&2; exit 2; }
@@ -57,7 +72,7 @@ make_prefix() {
 # program: there the watchdog ends the program only, not its children.
 foreground=()
 [ ! -t 0 ] || foreground=(--foreground)
-timeout "${foreground[@]}" -k "$grace" "$limit" "$WINE64" "$@" <&0 &
+timeout "${foreground[@]}" -k "$grace" "$limit" "$loader" "$@" <&0 &
 watched=$!
 # shellcheck disable=SC2317 # called from the traps below
 end_run() {

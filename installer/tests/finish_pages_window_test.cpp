@@ -44,22 +44,23 @@ private:
     std::thread worker_;
 };
 
+// A visible dialog with an owner: the box over a page. Callbacks have the system's calling
+// convention, which a lambda does not in a 32-bit build.
+BOOL CALLBACK FindOwnedBox(HWND w, LPARAM found) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w) && GetWindow(w, GW_OWNER)) {
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The message box that `page` opens, answered with `button`; its text returned.
 std::wstring AnswerBox(HWND page, int button) {
     for (int i = 0; i < 500; ++i) {
         HWND box = nullptr;
-        EnumThreadWindows(
-            GetWindowThreadProcessId(page, nullptr),
-            [](HWND w, LPARAM found) -> BOOL {
-                wchar_t cls[16] = {};
-                GetClassNameW(w, cls, 16);
-                if (std::wstring(cls) == L"#32770" && IsWindowVisible(w) && GetWindow(w, GW_OWNER)) {
-                    *reinterpret_cast<HWND*>(found) = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&box));
+        EnumThreadWindows(GetWindowThreadProcessId(page, nullptr), FindOwnedBox, reinterpret_cast<LPARAM>(&box));
         if (box && GetWindow(box, GW_OWNER) == page) {
             // The box's text control: 0xFFFF on Windows, 100 under Wine.
             HWND label = GetDlgItem(box, 0xFFFF);

@@ -1,5 +1,6 @@
-// The shipped 32-bit program packed around the product package by the pack tool, checked from
-// here without running it (no 32-bit program runs on this machine).
+// The shipped 32-bit program packed around the product package: by the x64 pack tool here, and
+// by the build (its own pack mode, or the tool where 32-bit programs cannot run), checked from
+// here without running it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ WORD Machine(const std::string& image) {
     return machine;
 }
 
+// Whether a COFF symbol or string table is referenced from the file header: one left behind
+// the sections is cut off when the resources are rewritten, and the names stop parsing.
+bool RefersToSymbolTable(const std::string& image) {
+    std::uint32_t at = 0;
+    std::memcpy(&at, image.data() + 0x3C, sizeof at);
+    std::uint32_t pointer = 0;
+    std::memcpy(&pointer, image.data() + at + 12, sizeof pointer);
+    return pointer != 0;
+}
+
 std::string PackageResource(const std::wstring& file) {
     const HMODULE m = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!m) return {};
@@ -59,9 +70,45 @@ std::string PackageResource(const std::wstring& file) {
     return data;
 }
 
+// The packed program's version block: the numbers and the texts that pack mode wrote.
+void ExpectVersion(const std::wstring& file, const std::wstring& version, DWORD ms) {
+    SCOPED_TRACE(Narrow(file));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    ASSERT_NE(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT n = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n));
+    EXPECT_EQ(fixed->dwFileVersionMS, ms);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, ms);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &n));
+    ASSERT_GE(n, 4u);
+    wchar_t table[16];
+    swprintf(table, 16, L"%04x%04x", translation[0], translation[1]);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* text;
+    } values[] = {{L"FileDescription", L"Kestrova Scanner Setup"},
+                  {L"ProductName", L"Kestrova Scanner"},
+                  {L"FileVersion", version.c_str()},
+                  {L"ProductVersion", version.c_str()}};
+    for (const auto& v : values) {
+        wchar_t* text = nullptr;
+        ASSERT_TRUE(VerQueryValueW(block.data(), (std::wstring(L"\\StringFileInfo\\") + table + L"\\" + v.name).c_str(),
+                                   reinterpret_cast<void**>(&text), &n))
+            << Narrow(v.name);
+        EXPECT_EQ(std::wstring(text), v.text) << Narrow(v.name);
+    }
+}
+
 TEST(Pack32, PacksTheShippedProgramAroundTheProduct) {
     const std::string original = FileBytes(kProgram);
-    if (original.empty()) GTEST_SKIP() << "no 32-bit program at " << Narrow(kProgram) << ": build the win32 tree";
+    ASSERT_FALSE(original.empty()) << "no 32-bit program at " << Narrow(kProgram) << ": build the win32 tree";
     ASSERT_EQ(Machine(original), IMAGE_FILE_MACHINE_I386);
     const std::string package = FileBytes(kPackage);
     ASSERT_FALSE(package.empty()) << "no " << Narrow(kPackage);
@@ -77,39 +124,33 @@ TEST(Pack32, PacksTheShippedProgramAroundTheProduct) {
     EXPECT_EQ(Machine(packed), IMAGE_FILE_MACHINE_I386);
     EXPECT_TRUE(PackageResource(kOut) == package) << "the package resource differs from " << Narrow(kPackage);
 
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(kOut, &ignored);
-    ASSERT_NE(size, 0u);
-    std::vector<char> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(kOut, 0, size, block.data()));
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT n = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &n));
-    ASSERT_GE(n, 4u);
-    wchar_t table[16];
-    swprintf(table, 16, L"%04x%04x", translation[0], translation[1]);
-    const struct {
-        const wchar_t* name;
-        const wchar_t* text;
-    } values[] = {{L"FileDescription", L"Kestrova Scanner Setup"},
-                  {L"ProductName", L"Kestrova Scanner"},
-                  {L"FileVersion", L"1.0.0.0"},
-                  {L"ProductVersion", L"1.0.0.0"}};
-    for (const auto& v : values) {
-        wchar_t* text = nullptr;
-        ASSERT_TRUE(VerQueryValueW(block.data(), (std::wstring(L"\\StringFileInfo\\") + table + L"\\" + v.name).c_str(),
-                                   reinterpret_cast<void**>(&text), &n))
-            << Narrow(v.name);
-        EXPECT_EQ(std::wstring(text), v.text) << Narrow(v.name);
-    }
+    ExpectVersion(kOut, L"1.0.0.0", 0x00010000u);
 
     EXPECT_TRUE(FileBytes(kProgram) == original) << Narrow(kProgram) << " was changed";
+}
+
+// What the build made: the shipped bootstrappers are the 32-bit program around each package.
+TEST(Pack32, TheProductsBootstrappersAreTheShipped32BitProgram) {
+    const struct {
+        const wchar_t* setup;
+        const wchar_t* package;
+        const wchar_t* version;
+        DWORD ms;
+    } products[] = {{L"product\\KestrovaSetup.exe", L"product\\product.msi", L"1.0.0.0", 0x00010000u},
+                    {L"product\\KestrovaSetupOld.exe", L"product\\product_old.msi", L"0.9.0.0", 0x00000009u}};
+    for (const auto& p : products) {
+        SCOPED_TRACE(Narrow(p.setup));
+        const std::string packed = FileBytes(p.setup);
+        ASSERT_FALSE(packed.empty());
+        EXPECT_EQ(Machine(packed), IMAGE_FILE_MACHINE_I386);
+        EXPECT_FALSE(RefersToSymbolTable(packed));
+        const std::string package = FileBytes(p.package);
+        ASSERT_FALSE(package.empty());
+        EXPECT_TRUE(PackageResource(p.setup) == package) << "the package resource differs from " << Narrow(p.package);
+        ExpectVersion(p.setup, p.version, p.ms);
+    }
+    // The x64 twins, for the install tests on machines without 32-bit programs.
+    EXPECT_EQ(Machine(FileBytes(L"product\\x64\\KestrovaSetup.exe")), IMAGE_FILE_MACHINE_AMD64);
 }
 
 }  // namespace

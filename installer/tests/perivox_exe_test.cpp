@@ -1,5 +1,6 @@
-// What the shipped program carries, read from the x64 twin's file (the 32-bit one is built from
-// the same resources): its manifest and string table, and its run on a command line.
+// What the program carries, read from the file of the test's own tree (the shipped 32-bit one
+// in win32, its x64 twin in win64): its manifest and string table, and its run on a command
+// line.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ TEST_F(PerivoxExe, Manifest) {
     EXPECT_NE(m.find("level=\"requireAdministrator\" uiAccess=\"false\""), std::string::npos);
     EXPECT_NE(m.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(m.find(">true</dpiAware>"), std::string::npos);
+    // Common controls of the program's own architecture, or the system would not start it.
+#ifdef _WIN64
+    EXPECT_NE(m.find("processorArchitecture=\"amd64\""), std::string::npos);
+#else
+    EXPECT_NE(m.find("processorArchitecture=\"x86\""), std::string::npos);
+#endif
     for (const char* os : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                            "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                            "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})

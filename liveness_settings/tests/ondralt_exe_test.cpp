@@ -188,12 +188,15 @@ TEST_F(OndraltExe, VersionBlock) {
     }
 }
 
+// Callbacks have the system's calling convention, which a lambda does not in a 32-bit build.
+BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 TEST_F(OndraltExe, OneManifestAskingForAdministratorCommonControls6AndDpiAwareness) {
     int manifests = 0;
-    EnumResourceNamesW(module_, RT_MANIFEST, [](HMODULE, LPCWSTR, LPWSTR, LONG_PTR n) -> BOOL {
-        ++*reinterpret_cast<int*>(n);
-        return TRUE;
-    }, reinterpret_cast<LONG_PTR>(&manifests));
+    EnumResourceNamesW(module_, RT_MANIFEST, CountName, reinterpret_cast<LONG_PTR>(&manifests));
     EXPECT_EQ(manifests, 1);
     const std::vector<BYTE> m = resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
     const std::string text(m.begin(), m.end());
@@ -204,6 +207,12 @@ TEST_F(OndraltExe, OneManifestAskingForAdministratorCommonControls6AndDpiAwarene
                              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
+    // Common controls of the program's own architecture, or the system would not start it.
+#ifdef _WIN64
+    EXPECT_NE(text.find("processorArchitecture=\"amd64\""), std::string::npos);
+#else
+    EXPECT_NE(text.find("processorArchitecture=\"x86\""), std::string::npos);
+#endif
 }
 
 }  // namespace

@@ -20,15 +20,23 @@ constexpr const wchar_t* kKey = L"SOFTWARE\\Kestrova\\WinBio";
 constexpr const wchar_t* kTitle = L"Kestrova WBF Driver";
 constexpr DWORD kWaitMs = 15000;
 
-void clearKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_64KEY, 0); }
+// The program reads and writes the 64-bit view whatever its own bitness; the 32-bit view is
+// where a 32-bit program's plain calls would land.
+constexpr REGSAM k64 = KEY_WOW64_64KEY;
+constexpr REGSAM k32 = KEY_WOW64_32KEY;
 
-void storeValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+void clearKey() {
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, k64, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, k32, 0);
+}
+
+void storeValue(const wchar_t* name, DWORD type, const void* data, DWORD size, REGSAM view = k64) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr), 0);
     ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), 0);
     RegCloseKey(key);
 }
-void storeDword(const wchar_t* name, DWORD v) { storeValue(name, REG_DWORD, &v, 4); }
+void storeDword(const wchar_t* name, DWORD v, REGSAM view = k64) { storeValue(name, REG_DWORD, &v, 4, view); }
 
 bool keyExists() {
     HKEY key = nullptr;
@@ -37,9 +45,9 @@ bool keyExists() {
     return true;
 }
 
-std::optional<DWORD> storedDword(const wchar_t* name) {
+std::optional<DWORD> storedDword(const wchar_t* name, REGSAM view = k64) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) return std::nullopt;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | view, &key) != 0) return std::nullopt;
     DWORD v = 0, size = 4, type = 0;
     const LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
     RegCloseKey(key);
@@ -193,6 +201,34 @@ TEST_F(OndraltWindow, LibraryFailureGivesZeroAndAShortModeIsIgnored) {
     drv::Click(run.dialog, IDCANCEL);
     ASSERT_TRUE(run.exited());
     EXPECT_EQ(storedDword(L"MQRVThreshold"), std::nullopt);
+}
+
+// Values that only the 32-bit view holds are not the settings: the dialog shows the defaults,
+// the save lands in the 64-bit view and the 32-bit view keeps exactly what it had.
+TEST_F(OndraltWindow, OnlyThe64BitViewIsReadAndWritten) {
+    storeDword(L"QrvMode", 9, k32);
+    storeDword(L"MQRVThreshold", 1234, k32);
+    ASSERT_EQ(storedDword(L"QrvMode"), std::nullopt) << "the two views are one key here";
+    OndraltRun run("mqrv=0.35\n");
+    ASSERT_NE(run.dialog, nullptr);
+    EXPECT_EQ(run.selection(), 0);
+    EXPECT_EQ(drv::Text(run.item(IDC_MQRV_THRESHOLD)), L"0.35");
+    drv::TypeText(run.dialog, IDC_MQRV_THRESHOLD, L"0.5");
+    drv::Click(run.dialog, IDOK);
+    EXPECT_EQ(run.takeBox(), L"The new parameters is applied.");
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(storedDword(L"QrvMode"), 0u);
+    EXPECT_EQ(storedDword(L"MQRVThreshold"), 5000u);
+    EXPECT_EQ(storedDword(L"QrvMode", k32), 9u);
+    EXPECT_EQ(storedDword(L"MQRVThreshold", k32), 1234u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | k32, &key), 0);
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              0);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 2u) << "the save added nothing to the 32-bit view";
 }
 
 TEST_F(OndraltWindow, AModeWithAll32BitsIsKeptWhenOnlyTheThresholdChanges) {

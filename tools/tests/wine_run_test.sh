@@ -3,6 +3,8 @@
 #   watchdog PROBE   (WINEPREFIX set, server kept) statuses and stdin come through; a hung program,
 #                    and the child it started, are ended with a clear message
 #   prefix           a prefix that cannot be made fails with the reason, running nothing
+#   bits             a 32-bit program where none can run is skipped (77) with the reason,
+#                    before any prefix is made; a 64-bit one is not
 set -euo pipefail
 run=$(cd "$(dirname "$0")/.." && pwd)/wine-run.sh
 failures=0
@@ -70,7 +72,23 @@ case "${1:-}" in
       [[ "$out" != *the-program-ran* ]] || fail "prefix $prefix: the program ran anyway"
     done
     ;;
-  *) echo "usage: $0 watchdog PROBE | prefix" >&2; exit 2 ;;
+  bits)
+    work=$(mktemp -d "$PWD/bits-test.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    # The headers alone: MZ, the offset of the PE header at 0x3C, PE\0\0 and the machine.
+    for machine in 014c 8664; do
+      { printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00'; printf 'PE\0\0';
+        printf "\\x${machine:2:2}\\x${machine:0:2}"; head -c 64 /dev/zero; } >"$work/p$machine.exe"
+    done
+    args=("$work/p014c.exe"); capture WINEPREFIX="$work/prefix" WINE_32BIT_PROBE=/bin/false
+    expect "32-bit where none runs" 77 "wine-run: skipped p014c.exe: "
+    [ ! -e "$work/prefix" ] || fail "32-bit where none runs: a prefix was made"
+    # A 64-bit program is not skipped: it gets as far as making the prefix, here impossible.
+    touch "$work/file"
+    args=("$work/p8664.exe"); capture WINEPREFIX="$work/file" WINE_32BIT_PROBE=/bin/false
+    expect "64-bit" 1 "exists and is not a folder"
+    ;;
+  *) echo "usage: $0 watchdog PROBE | prefix | bits" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"

@@ -60,6 +60,12 @@ using GetErrFn = std::uint32_t(WINAPI*)();
 using SetErrFn = BOOL(WINAPI*)(std::uint32_t);
 using GlobalGetFn = BOOL(WINAPI*)(std::uint32_t, double*);
 
+// A thread entry has the system's calling convention, which a lambda does not in a 32-bit build.
+DWORD WINAPI ReadLastErrorOnThisThread(LPVOID result) {
+    *static_cast<std::uint32_t*>(result) = support::bindOrdinal<GetErrFn>(GetModuleHandleW(L"Brivane.dll"), 20)();
+    return 0;
+}
+
 TEST_F(BrivaneSim, EveryImportedOrdinalResolvesAndNoneByName) {
     for (int ordinal : {1, 2, 3, 4, 5, 6, 7, 19, 20, 21, 141, 144, 145, 146, 500})
         EXPECT_NE(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
@@ -141,14 +147,7 @@ TEST_F(BrivaneSim, InjectedFailuresSetThePerThreadLastError) {
     // The thread's result lives on the heap: should the wait time out, the thread may still
     // write it, so it is then left allocated.
     auto* other = new std::uint32_t(1234);
-    HANDLE t = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            *static_cast<std::uint32_t*>(p) =
-                support::bindOrdinal<GetErrFn>(GetModuleHandleW(L"Brivane.dll"), 20)();
-            return 0;
-        },
-        other, 0, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, ReadLastErrorOnThisThread, other, 0, nullptr);
     ASSERT_NE(t, nullptr) << GetLastError();
     const DWORD waited = WaitForSingleObject(t, 10000);
     CloseHandle(t);
