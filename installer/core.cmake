@@ -61,6 +61,7 @@ if(WIN32)
   target_include_directories(Perivox PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(Perivox PRIVATE -municode)
   target_link_libraries(Perivox PRIVATE perivox_msi app_framework comctl32 ole32)
+  target_link_libraries(Perivox PRIVATE kestrova_library_load)
 endif()
 
 if(WIN32)

@@ -28,6 +28,7 @@
 #include "installer/startup_resource_ids.h"
 #include "installer/unpack_progress.h"
 #include "installer/wizard_pages.h"
+#include "support/library_load_win32.h"
 
 using namespace appfw;
 
@@ -66,7 +67,7 @@ BOOL CPerivoxApp::InitInstance() {
     CoInitialize(nullptr);
     CWinApp::InitInstance();
     // The licence page's rich edit 2.0; the framework has no ActiveX controls to contain.
-    LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    support::LoadSystemLibrary(L"riched20.dll");
     perivox::SetMsi(&g_msi);
     perivox::SetPageBackgroundSource(&ApplicationBackground);
 

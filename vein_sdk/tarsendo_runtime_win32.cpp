@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "support/library_load_win32.h"
 #include "vein_sdk/library_frame.h"
 #include "vein_sdk/result_codes.h"
 #include "vein_sdk/tarsendo_runtime.h"
@@ -102,8 +103,7 @@ std::int32_t loadTarsendoRuntime() {
 
     // Only the copy beside the library: a search by bare name would run whatever DLL of that name
     // the service's search path happens to reach first.
-    HMODULE module = LoadLibraryExW(runtimePath, nullptr,
-                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = support::LoadLibraryAtPath(runtimePath);
     if (!module) return kRuntimeMissing;
     runtime.module = module;
 

@@ -10,10 +10,13 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/tarsendo/tarsendo_standin.h"
+#include "platform/wbf/service_host/import_patch.h"
 #include "support/module_binding.h"
 #include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/tests/library_copy.h"
@@ -250,6 +253,91 @@ TEST_F(RuntimeBinding, ConcurrentRequestsNeverOverlapInsideThePrediction) {
     EXPECT_THAT(lines, Not(Contains("gate timeout")));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "predict 400x200 0"), kThreads * kCalls);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "new"), 1);
+}
+
+// The loader as the library sees it through its imports: AddDllDirectory hidden from its
+// GetProcAddress, the LOAD_LIBRARY_SEARCH_* flags refused by its LoadLibraryExW, as on Windows
+// Vista and 7 without the update that brings them; every load it asks for is logged.
+struct LoaderScript {
+    bool hideAddDllDirectory = false;
+    bool refuseSearchFlags = false;
+    std::vector<std::pair<std::wstring, DWORD>> loads;
+};
+LoaderScript g_loader;
+using GetProcAddressFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+using LoadLibraryExWFn = HMODULE(WINAPI*)(LPCWSTR, HANDLE, DWORD);
+GetProcAddressFn g_realGetProcAddress = nullptr;
+LoadLibraryExWFn g_realLoadLibraryExW = nullptr;
+
+constexpr DWORD kSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                               LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                               LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+FARPROC WINAPI scriptedGetProcAddress(HMODULE module, LPCSTR name) {
+    if (g_loader.hideAddDllDirectory && !IS_INTRESOURCE(name) && std::strcmp(name, "AddDllDirectory") == 0) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return g_realGetProcAddress(module, name);
+}
+
+HMODULE WINAPI scriptedLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+    g_loader.loads.emplace_back(path ? path : L"", flags);
+    if (g_loader.refuseSearchFlags && (flags & kSearchFlags)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return g_realLoadLibraryExW(path, file, flags);
+}
+
+TEST_F(RuntimeBinding, RuntimeLoadsByItsFullPathWhereTheLoaderLacksTheSearchFlags) {
+    using Load = std::pair<std::wstring, DWORD>;
+    constexpr DWORD kFlagForm = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    struct Case {
+        const wchar_t* name;
+        bool hideAddDllDirectory, refuseSearchFlags;
+        Runtime runtime;
+        std::int32_t result;            // of ordinal 104
+        std::vector<DWORD> loadFlags;   // of each load asked for, all of the runtime's full path
+    };
+    const Case cases[] = {
+        {L"search_flags", false, false, Runtime::full, 0, {kFlagForm}},
+        {L"without_search_flags", true, true, Runtime::full, 0, {LOAD_WITH_ALTERED_SEARCH_PATH}},
+        // The export alone is not trusted: a refused flag form is tried again by full path.
+        {L"search_flags_refused", false, true, Runtime::full, 0, {kFlagForm, LOAD_WITH_ALTERED_SEARCH_PATH}},
+        // Nothing beside the library: no search by bare name either.
+        {L"without_search_flags_no_runtime", true, true, Runtime::none, 50, {LOAD_WITH_ALTERED_SEARCH_PATH}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.name));
+        LibraryCopy copy(c.name, c.runtime);
+        ASSERT_NE(copy.load(), nullptr) << GetLastError();
+        g_loader = LoaderScript{c.hideAddDllDirectory, c.refuseSearchFlags, {}};
+        {
+            wbfhost::ImportReplacements imports;
+            g_realGetProcAddress = reinterpret_cast<GetProcAddressFn>(imports.Replace(
+                copy.module, "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&scriptedGetProcAddress)));
+            g_realLoadLibraryExW = reinterpret_cast<LoadLibraryExWFn>(imports.Replace(
+                copy.module, "kernel32.dll", "LoadLibraryExW", reinterpret_cast<void*>(&scriptedLoadLibraryExW)));
+            ASSERT_NE(g_realGetProcAddress, nullptr);
+            ASSERT_NE(g_realLoadLibraryExW, nullptr);
+
+            Template t{};
+            const auto image = cellImage();
+            EXPECT_EQ(createWithDescriptor(copy, image, t), c.result);
+            if (c.result == 0) {
+                const auto values = descriptorOf(t);
+                for (int i = 0; i < 64; ++i) EXPECT_FLOAT_EQ(values[i], static_cast<float>(3 * i) * 0.01f) << i;
+                EXPECT_TRUE(runtimeLoadedFrom(copy));
+            } else {
+                EXPECT_TRUE(descriptorIsZero(t));
+            }
+        }
+        std::vector<Load> expected;
+        for (DWORD flags : c.loadFlags) expected.emplace_back(copy.directory + L"Tarsendo.dll", flags);
+        EXPECT_EQ(g_loader.loads, expected);
+        EXPECT_TRUE(copy.unload());
+    }
 }
 
 // At process exit the runtime may be detached before the library's static objects go: the
