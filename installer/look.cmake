@@ -34,8 +34,10 @@ endif()
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/png/fuzz ${CMAKE_CURRENT_BINARY_DIR}/png_fuzz)
 
 # --- the page look and the progress windows (Win32), with their art made in the build
+# The pages' text fields (portable): the start-up's texts use them too.
+add_library(perivox_look_text STATIC ${CMAKE_CURRENT_SOURCE_DIR}/look_text.cpp)
+
 if(WIN32)
-  add_library(perivox_look_text STATIC ${CMAKE_CURRENT_SOURCE_DIR}/look_text.cpp)
   set(PERIVOX_LOOK_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/page_look.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/progress_dlg.cpp
@@ -78,7 +80,8 @@ if(WIN32)
 endif()
 
 kestrova_add_test(page_look_text_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_text_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/look_text.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/page_look_text_test.cpp
+  LIBS perivox_look_text
   TIMEOUT 60
 )
 

@@ -6,6 +6,15 @@ add_library(perivox_pack STATIC
 )
 target_link_libraries(perivox_pack PUBLIC perivox_core)
 
+# The start-up sequence over its seams (portable), with the native table of its steps and ends.
+add_library(perivox_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/startup_sequence.cpp)
+target_link_libraries(perivox_startup PUBLIC perivox_pack perivox_package perivox_look_text)
+kestrova_add_test(startup_sequence_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/startup_sequence_test.cpp
+  LIBS perivox_startup
+  TIMEOUT 60
+)
+
 kestrova_add_test(pack_mode_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pack_mode_test.cpp
   LIBS perivox_pack
@@ -35,7 +44,8 @@ if(WIN32)
   set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/Perivox.rc APPEND PROPERTY OBJECT_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/startup_resources.rc ${CMAKE_CURRENT_SOURCE_DIR}/startup_resource_ids.h)
   target_include_directories(Perivox PRIVATE ${PERIVOX_VERSION_DIR})
-  target_link_libraries(Perivox PRIVATE perivox_pack_win32)
+  target_link_libraries(Perivox PRIVATE perivox_pack_win32 perivox_startup)
+  target_sources(Perivox PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/startup_system_win32.cpp)
 endif()
 
 if(WIN32)
