@@ -1,7 +1,7 @@
 // End to end on real captures through the shipped DLL: a finger enrolled from its first FVC
 // impressions and a finger vein from one capture, then verified and identified with a later
 // capture of the same finger and refused with another finger's; the slot ring seen through
-// what the enrolled template matches; short stored fingerprint templates; both kinds of unit
+// what the enrolled template matches; the duplicate check on enrolled prints; short stored fingerprint templates; both kinds of unit
 // on one storage. Few extractions: each fingerprint one takes tens of milliseconds.
 #include <windows.h>
 
@@ -158,6 +158,54 @@ TEST_F(HaskeldRealCapture, ShortStoredFingerprintTemplates) {
         EXPECT_EQ(v.hr, cuts[i].matches ? S_OK : WINBIO_E_NO_MATCH);
         EXPECT_EQ(Lights(), std::vector<LightPattern>{cuts[i].matches ? kSuccessLights : kFailureLights});
     }
+}
+
+// The duplicate check of a fingerprint enrollment against prints enrolled before it: a later
+// pair of impressions of an enrolled finger finds that finger's record (not the first one in
+// storage), another finger finds none, and neither check closes the enrollment or sets lights.
+TEST_F(HaskeldRealCapture, TheDuplicateCheckFindsAnEnrolledFinger) {
+    ASSERT_EQ(settings_.SetDword(L"MaxModels", 2), ERROR_SUCCESS);
+    WINBIO_PIPELINE* unit = Attached(kFingerprint);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(101, 1), Finger(101, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ASSERT_EQ(Commit(unit, GuidIdentity(1), 1), S_OK);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(102, 1), Finger(102, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ASSERT_EQ(Commit(unit, SidIdentity(2), 3), S_OK);
+    ASSERT_EQ(storage_.Records().size(), 2u);
+
+    ASSERT_EQ(EnrollSamples(unit, {Finger(102, 5), Finger(102, 6)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ClearLights();
+    DuplicateOut d = CheckDuplicate(unit);
+    EXPECT_EQ(d.hr, S_OK);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, SidIdentity(2)));
+    EXPECT_EQ(d.subFactor, 3);
+    EXPECT_EQ(Status(unit), WINBIO_I_MORE_DATA) << "the check leaves the enrollment open";
+    // Checked again, the template is built anew from the same slots.
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, SidIdentity(2)));
+    ASSERT_EQ(table_->DiscardEnrollment(unit), S_OK);
+
+    ASSERT_EQ(EnrollSamples(unit, {Finger(103, 1), Finger(103, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ClearLights();
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.hr, S_OK);
+    EXPECT_EQ(d.duplicate, 0);
+    EXPECT_EQ(d.identity.Type, 0x77u) << "no identity is written without a duplicate";
+    EXPECT_EQ(d.subFactor, 0x77);
+    EXPECT_TRUE(Lights().empty());
+    // The finger that is no duplicate is stored, and found by the next check of it.
+    ASSERT_EQ(Commit(unit, GuidIdentity(3), 1), S_OK);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(103, 7), Finger(103, 8)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, GuidIdentity(3)));
+    EXPECT_EQ(d.subFactor, 1);
 }
 
 TEST_F(HaskeldRealCapture, AVeinEnrolledFromOneCapture) {
