@@ -12,6 +12,7 @@ kestrova_add_test(haskeld_dll_tests
     tests/haskeld_sample_test.cpp
     tests/haskeld_control_test.cpp
     tests/haskeld_lights_test.cpp
+    tests/haskeld_trace_test.cpp
     tests/haskeld_verify_test.cpp
     tests/haskeld_identify_test.cpp
     tests/haskeld_stored_blob_test.cpp
