@@ -123,9 +123,10 @@ TEST_F(HaskeldTrace, RegistersOnceUnderTheControlGuidAndUnregistersThatHandleAtU
     ASSERT_EQ(r.result, static_cast<ULONG>(ERROR_SUCCESS));
     EXPECT_TRUE(tracing_.Unregistrations().empty()) << "nothing unregistered while loaded";
 
-    // Attached units do not keep it registered: it goes with the library.
+    // Units neither register nor unregister: the provider goes with the library.
     EXPECT_EQ(AttachAs(kVein), S_OK);
     EXPECT_EQ(table_->Detach(units_.back().get()), S_OK);
+    EXPECT_EQ(tracing_.Registrations().size(), 1u) << "one registration for the library, none per unit";
     EXPECT_TRUE(tracing_.Unregistrations().empty());
     os_.reset();
     ASSERT_TRUE(libs_.back()->Unload());
