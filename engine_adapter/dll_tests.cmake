@@ -11,6 +11,8 @@ kestrova_add_test(haskeld_dll_tests
     tests/haskeld_attach_test.cpp
     tests/haskeld_sample_test.cpp
     tests/haskeld_control_test.cpp
+    tests/haskeld_lights_test.cpp
+    tests/haskeld_trace_test.cpp
     tests/haskeld_verify_test.cpp
     tests/haskeld_identify_test.cpp
     tests/haskeld_stored_blob_test.cpp

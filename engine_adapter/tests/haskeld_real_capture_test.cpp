@@ -1,7 +1,8 @@
 // End to end on real captures through the shipped DLL: a finger enrolled from its first FVC
 // impressions and a finger vein from one capture, then verified and identified with a later
 // capture of the same finger and refused with another finger's; the slot ring seen through
-// what the enrolled template matches; short stored fingerprint templates; both kinds of unit
+// what the enrolled template matches; the duplicate check on enrolled prints; the FAR
+// settings' thresholds seen through pairs that score between two of them; short stored fingerprint templates; both kinds of unit
 // on one storage. Few extractions: each fingerprint one takes tens of milliseconds.
 #include <windows.h>
 
@@ -160,6 +161,54 @@ TEST_F(HaskeldRealCapture, ShortStoredFingerprintTemplates) {
     }
 }
 
+// The duplicate check of a fingerprint enrollment against prints enrolled before it: a later
+// pair of impressions of an enrolled finger finds that finger's record (not the first one in
+// storage), another finger finds none, and neither check closes the enrollment or sets lights.
+TEST_F(HaskeldRealCapture, TheDuplicateCheckFindsAnEnrolledFinger) {
+    ASSERT_EQ(settings_.SetDword(L"MaxModels", 2), ERROR_SUCCESS);
+    WINBIO_PIPELINE* unit = Attached(kFingerprint);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(101, 1), Finger(101, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ASSERT_EQ(Commit(unit, GuidIdentity(1), 1), S_OK);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(102, 1), Finger(102, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ASSERT_EQ(Commit(unit, SidIdentity(2), 3), S_OK);
+    ASSERT_EQ(storage_.Records().size(), 2u);
+
+    ASSERT_EQ(EnrollSamples(unit, {Finger(102, 5), Finger(102, 6)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ClearLights();
+    DuplicateOut d = CheckDuplicate(unit);
+    EXPECT_EQ(d.hr, S_OK);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, SidIdentity(2)));
+    EXPECT_EQ(d.subFactor, 3);
+    EXPECT_EQ(Status(unit), WINBIO_I_MORE_DATA) << "the check leaves the enrollment open";
+    // Checked again, the template is built anew from the same slots.
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, SidIdentity(2)));
+    ASSERT_EQ(table_->DiscardEnrollment(unit), S_OK);
+
+    ASSERT_EQ(EnrollSamples(unit, {Finger(103, 1), Finger(103, 2)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    ClearLights();
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.hr, S_OK);
+    EXPECT_EQ(d.duplicate, 0);
+    EXPECT_EQ(d.identity.Type, 0x77u) << "no identity is written without a duplicate";
+    EXPECT_EQ(d.subFactor, 0x77);
+    EXPECT_TRUE(Lights().empty());
+    // The finger that is no duplicate is stored, and found by the next check of it.
+    ASSERT_EQ(Commit(unit, GuidIdentity(3), 1), S_OK);
+    ASSERT_EQ(EnrollSamples(unit, {Finger(103, 7), Finger(103, 8)}),
+              (std::vector<KstHResult>{WINBIO_I_MORE_DATA, S_OK}));
+    d = CheckDuplicate(unit);
+    EXPECT_EQ(d.duplicate, 1);
+    EXPECT_TRUE(SameIdentity(d.identity, GuidIdentity(3)));
+    EXPECT_EQ(d.subFactor, 1);
+}
+
 TEST_F(HaskeldRealCapture, AVeinEnrolledFromOneCapture) {
     WINBIO_PIPELINE* unit = Attached(kVein);
     ASSERT_EQ(EnrollSamples(unit, {Vein(1, 1)}), std::vector<KstHResult>{S_OK});
@@ -207,5 +256,112 @@ TEST_F(HaskeldRealCapture, BothKindsShareOneStorage) {
     ASSERT_EQ(i.hr, S_OK);
     EXPECT_TRUE(SameIdentity(i.identity, veinId));
 }
+
+// ---- FARIndex and VeinFARIndex from the prefix's registry, read at Attach. Each pair scores
+// between two adjacent thresholds of its kind, so it matches below one index and not from it
+// on: a pair of `flip` k matches under index 0..k-1 only. Fingerprint thresholds (score at
+// least) 164, 177, 189, 209, 233; vein thresholds (score above) 476, 500, 550, 575, 585.
+struct FarSetting {
+    const char* name;
+    enum { absent, dword, string } kind;
+    std::uint32_t value;
+    int index;  // the index the engines use
+};
+
+constexpr FarSetting kFarSettings[] = {
+    {"absent", FarSetting::absent, 0, 2}, {"zero", FarSetting::dword, 0, 0},
+    {"one", FarSetting::dword, 1, 1},     {"two", FarSetting::dword, 2, 2},
+    {"three", FarSetting::dword, 3, 3},   {"four", FarSetting::dword, 4, 4},
+    {"five", FarSetting::dword, 5, 2},    {"all_ones", FarSetting::dword, 0xFFFFFFFF, 2},
+    {"text_four", FarSetting::string, 4, 2},
+};
+
+class HaskeldFarSetting : public HaskeldRealCapture, public ::testing::WithParamInterface<FarSetting> {
+protected:
+    void Set(const wchar_t* name) {
+        const FarSetting& c = GetParam();
+        if (c.kind == FarSetting::dword) {
+            ASSERT_EQ(settings_.SetDword(name, c.value), ERROR_SUCCESS);
+        } else if (c.kind == FarSetting::string) {
+            ASSERT_EQ(settings_.SetString(name, std::to_wstring(c.value)), ERROR_SUCCESS);
+        }
+    }
+
+    struct Pair {
+        std::string name;
+        int flip;
+        std::vector<std::uint8_t> probe;
+    };
+    // Verifies each probe against its own record: a match exactly under the indices below its flip.
+    void ExpectFlips(WINBIO_PIPELINE* unit, const std::vector<Pair>& pairs) {
+        for (std::uint32_t i = 0; i < pairs.size(); ++i) {
+            SCOPED_TRACE(pairs[i].name);
+            ASSERT_EQ(Accept(unit, pairs[i].probe), S_OK);
+            const VerifyOut v = Verify(unit, GuidIdentity(i + 1), 1);
+            const bool match = GetParam().index < pairs[i].flip;
+            EXPECT_EQ(v.hr, match ? S_OK : WINBIO_E_NO_MATCH);
+            EXPECT_EQ(v.match, match ? 1 : 0);
+        }
+    }
+};
+
+// Pairs of FVC2002 DB1 B impressions: an impostor pair scoring in [164, 177) and genuine
+// pairs in [177, 189), [189, 209) and [209, 233). VeinFARIndex leaves them alone.
+TEST_P(HaskeldFarSetting, FARIndexSetsTheFingerprintThreshold) {
+    ASSERT_NO_FATAL_FAILURE(Set(L"FARIndex"));
+    ASSERT_EQ(settings_.SetDword(L"VeinFARIndex", 0), ERROR_SUCCESS);
+    ASSERT_EQ(settings_.SetDword(L"MaxModels", 1), ERROR_SUCCESS);
+    WINBIO_PIPELINE* unit = Attached(kFingerprint);
+    const struct {
+        int storedFinger, storedImpression, probeFinger, probeImpression, flip;
+    } kPairs[] = {{103, 3, 104, 5, 1}, {103, 4, 103, 5, 2}, {103, 2, 103, 3, 3}, {110, 1, 110, 4, 4}};
+    std::vector<Pair> pairs;
+    for (std::uint32_t i = 0; i < std::size(kPairs); ++i) {
+        const auto& p = kPairs[i];
+        ASSERT_EQ(EnrollSamples(unit, {Finger(p.storedFinger, p.storedImpression)}), std::vector<KstHResult>{S_OK});
+        ASSERT_EQ(Commit(unit, GuidIdentity(i + 1), 1), S_OK);
+        pairs.push_back({std::to_string(p.storedFinger) + "_" + std::to_string(p.storedImpression) + " stored, " +
+                             std::to_string(p.probeFinger) + "_" + std::to_string(p.probeImpression) + " probe",
+                         p.flip, Finger(p.probeFinger, p.probeImpression)});
+    }
+    ExpectFlips(unit, pairs);
+}
+
+// Vein captures: genuine pairs scoring 495, 541 and exactly 585 (no match at index 4: the
+// comparison is strict), and a capture half mixed with another finger's scoring in
+// (550, 575]. FARIndex leaves them alone.
+TEST_P(HaskeldFarSetting, VeinFARIndexSetsTheVeinThreshold) {
+    ASSERT_NO_FATAL_FAILURE(Set(L"VeinFARIndex"));
+    ASSERT_EQ(settings_.SetDword(L"FARIndex", 4), ERROR_SUCCESS);
+    WINBIO_PIPELINE* unit = Attached(kVein);
+    auto pixels = [](int finger, int capture) {
+        char name[40];
+        std::snprintf(name, sizeof name, "vein/%d_%02d.pgm", finger, capture);
+        support::GreyFrame image;
+        EXPECT_TRUE(support::readPgm(support::sampleDataPath(name), image)) << name;
+        return image.pixels;
+    };
+    // Ten sixteenths of capture 1_03 and six of 2_01.
+    std::vector<std::uint8_t> mixed = pixels(1, 3);
+    const std::vector<std::uint8_t> other = pixels(2, 1);
+    ASSERT_EQ(mixed.size(), other.size());
+    for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<std::uint8_t>((10 * mixed[i] + 6 * other[i]) / 16);
+
+    const struct {
+        int storedFinger, storedCapture, flip;
+        std::vector<std::uint8_t> probe;
+    } kPairs[] = {{4, 1, 1, pixels(4, 6)}, {4, 2, 2, pixels(4, 3)}, {1, 1, 3, mixed}, {4, 1, 4, pixels(4, 3)}};
+    std::vector<Pair> pairs;
+    for (std::uint32_t i = 0; i < std::size(kPairs); ++i) {
+        const auto& p = kPairs[i];
+        storage_.Seed(RecordOf(GuidIdentity(i + 1), 1, kVein,
+                               StoredBlob(kVein, VeinTemplateOf(pixels(p.storedFinger, p.storedCapture)))));
+        pairs.push_back({"flip at " + std::to_string(p.flip), p.flip, VeinSample(p.probe)});
+    }
+    ExpectFlips(unit, pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HaskeldFarSetting, ::testing::ValuesIn(kFarSettings),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

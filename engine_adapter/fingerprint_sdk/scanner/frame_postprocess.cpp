@@ -349,27 +349,7 @@ std::uint32_t SegmentFrame(const std::uint8_t* cropped, std::uint32_t w6, std::u
     return 0;
 }
 
-int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h,
-                     std::uint8_t* output, std::int32_t level, std::uint8_t* work,
-                     std::uint64_t workSize) {
-    // Under two blocks either way the classifier would read row or column -1.
-    const std::uint32_t bw = w / kBlock, bh = h / kBlock;
-    if (!input || !work || bw < 2 || bh < 2 || workSize < BufferSize(w, h)) {
-        FailFrame(kFrameBadSize);
-        return 0;
-    }
-    const std::uint32_t w6 = kBlock * bw, h6 = kBlock * bh;
-    const std::size_t n = static_cast<std::size_t>(bw) * bh;
-    const std::size_t croppedBytes = static_cast<std::size_t>(w6) * h6;
-    std::uint8_t* blockMap = work;
-    std::uint8_t* cropped = work + n;
-
-    std::memset(blockMap, 255, n);
-    for (std::uint32_t y = 0; y < h6; ++y) {
-        std::memcpy(cropped + static_cast<std::size_t>(y) * w6, input + static_cast<std::size_t>(y) * w, w6);
-    }
-
-    // Stretch between the 5 % levels of the inner part, then invert.
+StretchLevels StretchAndInvert(std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6) {
     std::uint32_t f = 0, g = 255;
     if (w6 > 2 * kStretchBorder && h6 > 2 * kStretchBorder) {
         std::uint32_t histogram[256] = {};
@@ -398,11 +378,109 @@ int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h
             }
         }
     }
+    const std::size_t croppedBytes = static_cast<std::size_t>(w6) * h6;
     for (std::size_t i = 0; i < croppedBytes; ++i) {
         const std::uint32_t v = cropped[i];
         const std::uint32_t stretched = v <= f ? 0 : v >= g ? 255 : (v - f) * 255 / (g - f);
         cropped[i] = static_cast<std::uint8_t>(255 - stretched);
     }
+    return {f, g};
+}
+
+void MaskOutsidePrint(std::uint8_t* work, std::uint32_t w, std::uint32_t h,
+                      const std::uint8_t* input, std::uint8_t* output) {
+    const std::uint32_t bw = w / kBlock, bh = h / kBlock;
+    const std::size_t n = static_cast<std::size_t>(bw) * bh;
+    const std::uint8_t* blockMap = work;
+    const std::uint32_t w2 = w / 2, h2 = h / 2;
+    const std::size_t half = static_cast<std::size_t>(w2) * h2;
+    const std::size_t full = static_cast<std::size_t>(w) * h;
+    // Half size: 3 x 3 cells a block, the last block column and row repeated to the edge.
+    std::uint8_t* mask = work + n;
+    std::memset(mask, 255, half);
+    for (std::uint32_t r = 0; r < bh; ++r) {
+        for (std::uint32_t c = 0; c < bw; ++c) {
+            const std::uint8_t v = blockMap[static_cast<std::size_t>(r) * bw + c];
+            for (std::uint32_t y = 3 * r; y < 3 * r + 3; ++y) {
+                std::memset(mask + static_cast<std::size_t>(y) * w2 + 3 * c, v, 3);
+            }
+        }
+    }
+    for (std::uint32_t y = 0; y < 3 * bh; ++y) {
+        std::uint8_t* row = mask + static_cast<std::size_t>(y) * w2;
+        for (std::uint32_t x = 3 * bw; x < w2; ++x) row[x] = row[3 * bw - 1];
+    }
+    for (std::uint32_t y = 3 * bh; y < h2; ++y) {
+        std::memcpy(mask + static_cast<std::size_t>(y) * w2, mask + static_cast<std::size_t>(3 * bh - 1) * w2, w2);
+    }
+    std::memmove(work, mask, half);
+    mask = work;
+
+    // 7 x 7 mean, clipped to the mask.
+    std::uint8_t* smooth = work + half;
+    for (std::uint32_t y = 0; y < h2; ++y) {
+        const std::uint32_t y0 = y < 3 ? 0 : y - 3, y1 = std::min(h2 - 1, y + 3);
+        for (std::uint32_t x = 0; x < w2; ++x) {
+            const std::uint32_t x0 = x < 3 ? 0 : x - 3, x1 = std::min(w2 - 1, x + 3);
+            std::uint32_t sum = 0;
+            for (std::uint32_t yy = y0; yy <= y1; ++yy) {
+                const std::uint8_t* row = mask + static_cast<std::size_t>(yy) * w2;
+                for (std::uint32_t xx = x0; xx <= x1; ++xx) sum += row[xx];
+            }
+            const std::uint32_t mean = sum * 49 / (y1 - y0 + 1) / (x1 - x0 + 1);
+            smooth[static_cast<std::size_t>(y) * w2 + x] = mean / 65 > 128 ? 255 : 0;
+        }
+    }
+    std::memmove(work, smooth, half);
+
+    // Full size, then a 3 x 3 vote inside the border.
+    std::uint8_t* doubled = work + half;
+    std::uint8_t* voted = doubled + full;
+    std::memset(doubled, 255, full);
+    for (std::uint32_t y = 0; y < 2 * h2; ++y) {
+        const std::uint8_t* from = work + static_cast<std::size_t>(y / 2) * w2;
+        std::uint8_t* row = doubled + static_cast<std::size_t>(y) * w;
+        for (std::uint32_t x = 0; x < 2 * w2; ++x) row[x] = from[x / 2];
+    }
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (y == 0 || x == 0 || y + 1 == h || x + 1 == w) {
+                voted[i] = doubled[i];
+                continue;
+            }
+            std::uint32_t sum = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const std::uint8_t* row = doubled + (i + static_cast<std::ptrdiff_t>(dy) * w);
+                sum += row[-1] + row[0] + row[1];
+            }
+            voted[i] = sum / 11 > 128 ? 255 : 0;
+        }
+    }
+    for (std::size_t i = 0; i < full; ++i) output[i] = voted[i] ? 0 : input[i];
+}
+
+int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h,
+                     std::uint8_t* output, std::int32_t level, std::uint8_t* work,
+                     std::uint64_t workSize) {
+    // Under two blocks either way the classifier would read row or column -1.
+    const std::uint32_t bw = w / kBlock, bh = h / kBlock;
+    if (!input || !work || bw < 2 || bh < 2 || workSize < BufferSize(w, h)) {
+        FailFrame(kFrameBadSize);
+        return 0;
+    }
+    const std::uint32_t w6 = kBlock * bw, h6 = kBlock * bh;
+    const std::size_t n = static_cast<std::size_t>(bw) * bh;
+    const std::size_t croppedBytes = static_cast<std::size_t>(w6) * h6;
+    std::uint8_t* blockMap = work;
+    std::uint8_t* cropped = work + n;
+
+    std::memset(blockMap, 255, n);
+    for (std::uint32_t y = 0; y < h6; ++y) {
+        std::memcpy(cropped + static_cast<std::size_t>(y) * w6, input + static_cast<std::size_t>(y) * w, w6);
+    }
+
+    StretchAndInvert(cropped, w6, h6);
 
     const std::uint32_t code = SegmentFrame(cropped, w6, h6, blockMap, level, cropped + croppedBytes,
                                             workSize - n - croppedBytes);
@@ -413,74 +491,7 @@ int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h
     const std::size_t printBlocks = static_cast<std::size_t>(std::count_if(
         blockMap, blockMap + n, [](std::uint8_t v) { return v != 255; }));
 
-    if (output) {
-        const std::uint32_t w2 = w / 2, h2 = h / 2;
-        const std::size_t half = static_cast<std::size_t>(w2) * h2;
-        const std::size_t full = static_cast<std::size_t>(w) * h;
-        // Half size: 3 x 3 cells a block, the last block column and row repeated to the edge.
-        std::uint8_t* mask = work + n;
-        std::memset(mask, 255, half);
-        for (std::uint32_t r = 0; r < bh; ++r) {
-            for (std::uint32_t c = 0; c < bw; ++c) {
-                const std::uint8_t v = blockMap[static_cast<std::size_t>(r) * bw + c];
-                for (std::uint32_t y = 3 * r; y < 3 * r + 3; ++y) {
-                    std::memset(mask + static_cast<std::size_t>(y) * w2 + 3 * c, v, 3);
-                }
-            }
-        }
-        for (std::uint32_t y = 0; y < 3 * bh; ++y) {
-            std::uint8_t* row = mask + static_cast<std::size_t>(y) * w2;
-            for (std::uint32_t x = 3 * bw; x < w2; ++x) row[x] = row[3 * bw - 1];
-        }
-        for (std::uint32_t y = 3 * bh; y < h2; ++y) {
-            std::memcpy(mask + static_cast<std::size_t>(y) * w2, mask + static_cast<std::size_t>(3 * bh - 1) * w2, w2);
-        }
-        std::memmove(work, mask, half);
-        mask = work;
-
-        // 7 x 7 mean, clipped to the mask.
-        std::uint8_t* smooth = work + half;
-        for (std::uint32_t y = 0; y < h2; ++y) {
-            const std::uint32_t y0 = y < 3 ? 0 : y - 3, y1 = std::min(h2 - 1, y + 3);
-            for (std::uint32_t x = 0; x < w2; ++x) {
-                const std::uint32_t x0 = x < 3 ? 0 : x - 3, x1 = std::min(w2 - 1, x + 3);
-                std::uint32_t sum = 0;
-                for (std::uint32_t yy = y0; yy <= y1; ++yy) {
-                    const std::uint8_t* row = mask + static_cast<std::size_t>(yy) * w2;
-                    for (std::uint32_t xx = x0; xx <= x1; ++xx) sum += row[xx];
-                }
-                const std::uint32_t mean = sum * 49 / (y1 - y0 + 1) / (x1 - x0 + 1);
-                smooth[static_cast<std::size_t>(y) * w2 + x] = mean / 65 > 128 ? 255 : 0;
-            }
-        }
-        std::memmove(work, smooth, half);
-
-        // Full size, then a 3 x 3 vote inside the border.
-        std::uint8_t* doubled = work + half;
-        std::uint8_t* voted = doubled + full;
-        std::memset(doubled, 255, full);
-        for (std::uint32_t y = 0; y < 2 * h2; ++y) {
-            const std::uint8_t* from = work + static_cast<std::size_t>(y / 2) * w2;
-            std::uint8_t* row = doubled + static_cast<std::size_t>(y) * w;
-            for (std::uint32_t x = 0; x < 2 * w2; ++x) row[x] = from[x / 2];
-        }
-        for (std::uint32_t y = 0; y < h; ++y) {
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * w + x;
-                if (y == 0 || x == 0 || y + 1 == h || x + 1 == w) {
-                    voted[i] = doubled[i];
-                    continue;
-                }
-                std::uint32_t sum = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const std::uint8_t* row = doubled + (i + static_cast<std::ptrdiff_t>(dy) * w);
-                    sum += row[-1] + row[0] + row[1];
-                }
-                voted[i] = sum / 11 > 128 ? 255 : 0;
-            }
-        }
-        for (std::size_t i = 0; i < full; ++i) output[i] = voted[i] ? 0 : input[i];
-    }
+    if (output) MaskOutsidePrint(work, w, h, input, output);
 
     if (printBlocks < kMinPrintBlocks) {
         FailFrame(kFrameEmpty);

@@ -27,6 +27,22 @@ int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h
 
 // --- stages, on a frame cut to w6 x h6 (multiples of 6, at least 12 each way)
 
+// The levels the cropped frame is stretched between: the 5 % tails of its part inside a
+// 10-pixel border (0 and 255 when nothing is inside).
+struct StretchLevels {
+    std::uint32_t low, high;
+};
+// Stretches every pixel between the levels (0 at or below the low one, 255 at or above the
+// high one) and inverts it; returns the levels.
+StretchLevels StretchAndInvert(std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6);
+
+// The masking stages on the full w x h frame: the block map (bw x bh, 0 print) at the start of
+// `work` becomes a smoothed half-size mask, then a smoothed full-size one, and `output` takes
+// 0 outside the print, the `input` pixel inside (it may be `input`). `work` holds
+// BufferSize(w, h) bytes; the block map is overwritten.
+void MaskOutsidePrint(std::uint8_t* work, std::uint32_t w, std::uint32_t h,
+                      const std::uint8_t* input, std::uint8_t* output);
+
 // Block map out (w6/6 x h6/6): 0 print, 255 background. `area` is the segmenter area.
 // 0, kFrameBadSize (area under SegmenterSize) or kFrameScratchShort.
 std::uint32_t SegmentFrame(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6,

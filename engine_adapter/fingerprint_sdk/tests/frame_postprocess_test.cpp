@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine_adapter/fingerprint_sdk/tests/fake_scanner_calls.h"
@@ -102,6 +103,199 @@ TEST_F(PostProcess, APrintKeepsItsAreaAndLosesItsSurround) {
     EXPECT_EQ(frame[0], 0);
     EXPECT_EQ(frame[10 * w + w - 10], 0);
     EXPECT_EQ(frame[(h - 1) * w + w / 2], 0);
+}
+
+// ---- the stretch, on a 30 x 24 frame whose inner part (rows 10..13, columns 10..19) holds
+// 40 pixels, so 5 % of them is 2. Worked out by hand.
+
+struct StretchProbe {
+    std::uint8_t in, out;
+};
+
+struct StretchCase {
+    const char* name;
+    std::uint32_t w6, h6;
+    std::uint8_t fill;                     // every pixel not set below
+    std::uint8_t fillOut;                  // what it becomes
+    std::vector<std::uint8_t> inner;       // inner pixels in row order, when set
+    std::vector<std::uint8_t> ring;        // the pixels just outside the inner part, when set
+    std::uint32_t low, high;
+    std::vector<StretchProbe> probes;      // border pixels of these values and what they become
+};
+
+Bytes InnerTails() {
+    // Low tail 30, 40, 50 and high tail 220, 210, 200 around 34 pixels of 120: the second
+    // value from each end is the level.
+    Bytes inner(40, 120);
+    inner[3] = 30, inner[17] = 40, inner[25] = 50, inner[8] = 220, inner[30] = 210, inner[39] = 200;
+    return inner;
+}
+
+const StretchCase kStretchCases[] = {
+    // (v - 40) * 255 div 170, inverted: 41 gives 1, 90 gives 75, 125 gives 127 (of 127.5),
+    // 209 gives 253.
+    {"five_percent_tails", 30, 24, 90, 180, InnerTails(), {0, 255}, 40, 210,
+     {{0, 255}, {40, 255}, {41, 254}, {120, 135}, {125, 128}, {209, 2}, {210, 0}, {255, 0}}},
+    // One level: the high one is the next value up.
+    {"uniform", 30, 24, 140, 255, {}, {}, 140, 141, {{139, 255}, {140, 255}, {141, 0}}},
+    {"uniform_white", 30, 24, 255, 0, {}, {}, 254, 255, {{253, 255}, {254, 255}, {255, 0}}},
+    // 4 x 4 inner pixels: 5 % of 16 is 0, reached at 0 from below and at 255 from above.
+    {"tails_of_none", 24, 24, 100, 155, {}, {}, 0, 255, {{0, 255}, {1, 254}, {100, 155}, {254, 1}}},
+    // Nothing inside a 10-pixel border: the frame is only inverted.
+    {"no_inner_part", 18, 30, 100, 155, {}, {}, 0, 255, {{0, 255}, {77, 178}, {255, 0}}},
+};
+
+class Stretch : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(Stretch, LevelsFromTheInnerTailsThenInverted) {
+    const StretchCase& c = GetParam();
+    Bytes frame(static_cast<std::size_t>(c.w6) * c.h6, c.fill);
+    std::vector<bool> set(frame.size(), false);
+    auto at = [&](std::uint32_t x, std::uint32_t y) -> std::uint8_t& {
+        set[y * c.w6 + x] = true;
+        return frame[y * c.w6 + x];
+    };
+    if (!c.inner.empty()) {
+        for (std::uint32_t i = 0; i < c.inner.size(); ++i) at(10 + i % 10, 10 + i / 10) = c.inner[i];
+    }
+    if (!c.ring.empty()) {
+        // Counted, these would make the levels 0 and 255.
+        for (std::uint32_t x = 9; x <= 20; ++x) at(x, 9) = c.ring[0], at(x, 14) = c.ring[1];
+        for (std::uint32_t y = 9; y <= 14; ++y) at(9, y) = c.ring[0], at(20, y) = c.ring[1];
+    }
+    for (std::uint32_t i = 0; i < c.probes.size(); ++i) at(i, 0) = c.probes[i].in;
+
+    const StretchLevels levels = StretchAndInvert(frame.data(), c.w6, c.h6);
+    EXPECT_EQ(levels.low, c.low);
+    EXPECT_EQ(levels.high, c.high);
+    for (std::uint32_t i = 0; i < c.probes.size(); ++i)
+        EXPECT_EQ(at(i, 0), c.probes[i].out) << "from " << int{c.probes[i].in};
+    if (!c.inner.empty()) {
+        EXPECT_EQ(at(13, 10), 255) << "30, the lowest";
+        EXPECT_EQ(at(17, 11), 255) << "40, the low level";
+        EXPECT_EQ(at(15, 12), 255 - 15) << "50";
+        EXPECT_EQ(at(11, 11), 135) << "120";
+        EXPECT_EQ(at(19, 13), 255 - 240) << "200";
+        EXPECT_EQ(at(10, 13), 0) << "210, the high level";
+        EXPECT_EQ(at(18, 10), 0) << "220";
+    }
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (!set[i]) {
+            EXPECT_EQ(frame[i], c.fillOut) << "pixel " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, Stretch, ::testing::ValuesIn(kStretchCases),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- the masking stages on a 45 x 38 frame of 7 x 6 blocks, worked out by hand.
+//
+// Print blocks are columns 2..5 of rows 1..5, so the half-size mask (22 x 19) is print in
+// columns 6..17 of rows 3..18 (row 18 repeats row 17; column 21 repeats the background of
+// column 20). A cell of the 7 x 7 mean stays print when its window's print cells px * py
+// exceed 4110 / 12495 of its r x c cells (the mean is 12495 k / (r c) for k background
+// cells, background when it reaches 129 * 65 = 8385). So:
+//   - the print grows by one cell at every straight edge (3 of 7 columns is print enough);
+//   - the corner cells (6, 3) and (17, 3) see 4 x 4 of 49 and turn background (8415 / 65
+//     = 129; by 66 it would be 127);
+//   - column 19 sees 2 of its 6 columns (16..21) and stays print (8330 / 65 = 128; by 64 it
+//     would be 130);
+//   - rows 0..2 above the print see 1 of 4, 2 of 5 and 3 of 6 rows.
+// The smoothed half mask is print in columns 8..15 of row 1, 7..16 of rows 2 and 3, 6..17 of
+// row 4, 5..18 of row 5 and 5..19 of rows 6..18. Doubled, each step of it is two pixels
+// wide; the 3 x 3 vote (background at 6 of 9, 6 * 255 / 11 = 139) keeps straight edges
+// and convex corners (5 of 9: 115) and fills the pixel in each concave corner of the
+// background (4 of 9). Column 44 lies beyond twice the half width and stays background.
+struct PrintRun {
+    std::uint32_t firstRow, lastRow, firstColumn, lastColumn;
+};
+constexpr PrintRun kMaskedRuns[] = {
+    {2, 2, 16, 31}, {3, 3, 15, 32}, {4, 6, 14, 33}, {7, 7, 13, 34}, {8, 8, 12, 35},
+    {9, 9, 11, 36}, {10, 10, 10, 37}, {11, 11, 10, 38}, {12, 37, 10, 39},
+};
+
+class MaskStages : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t w = 45, h = 38, bw = 7, bh = 6;
+
+    static Bytes Input() {
+        Bytes input(w * h);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) input[y * w + x] = static_cast<std::uint8_t>(1 + (3 * x + 5 * y) % 250);
+        return input;
+    }
+
+    // The block map at the start of a work buffer full of 0xA5, and a canary behind it.
+    Bytes Work(bool (*print)(std::uint32_t column, std::uint32_t row)) {
+        const std::uint64_t size = BufferSize(w, h);
+        Bytes work(size + 16, 0xA5);
+        for (std::uint32_t r = 0; r < bh; ++r)
+            for (std::uint32_t c = 0; c < bw; ++c) work[r * bw + c] = print(c, r) ? 0 : 255;
+        return work;
+    }
+
+    static void ExpectCanary(const Bytes& work) {
+        for (std::size_t i = BufferSize(w, h); i < work.size(); ++i) EXPECT_EQ(work[i], 0xA5) << "past the work buffer";
+    }
+
+
+    // The output of the stages for the block map `print` draws, against the print runs
+    // given, row by row as pictures ('#' the input pixel, '.' 0), then in place.
+    void ExpectMasked(bool (*print)(std::uint32_t, std::uint32_t), const std::vector<PrintRun>& runs) {
+        const Bytes input = Input();
+        Bytes expected(w * h, 0);
+        for (const PrintRun& run : runs)
+            for (std::uint32_t y = run.firstRow; y <= run.lastRow; ++y)
+                for (std::uint32_t x = run.firstColumn; x <= run.lastColumn; ++x) expected[y * w + x] = input[y * w + x];
+
+        Bytes work = Work(print);
+        Bytes output(w * h, 0xEE);
+        MaskOutsidePrint(work.data(), w, h, input.data(), output.data());
+        ExpectCanary(work);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::string got, want;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                got += output[y * w + x] == 0 ? '.' : output[y * w + x] == input[y * w + x] ? '#' : '?';
+                want += expected[y * w + x] == 0 ? '.' : '#';
+            }
+            EXPECT_EQ(got, want) << "row " << y;
+        }
+        EXPECT_EQ(output, expected);
+
+        Bytes frame = input;
+        work = Work(print);
+        MaskOutsidePrint(work.data(), w, h, frame.data(), frame.data());
+        EXPECT_EQ(frame, expected) << "in place";
+    }
+};
+
+TEST_F(MaskStages, ARectangleOfPrintBlocks) {
+    ExpectMasked([](std::uint32_t c, std::uint32_t r) { return c >= 2 && c <= 5 && r >= 1; },
+                 std::vector<PrintRun>(std::begin(kMaskedRuns), std::end(kMaskedRuns)));
+}
+
+// Only the bottom-right block is print: repeated into half-size column 21 and row 18, it
+// spans columns 18..21 and rows 15..18 there. Smoothed, the print is columns 20..21 of row
+// 14, 19..21 of row 15, 18..21 of row 16 (4 of 7 columns by 4 of 6 rows; without the
+// repeated column 3 of 7 would not be enough) and 17..21 of rows 17 and 18; doubled and
+// voted, each concave corner of the background is filled and column 44 stays background.
+TEST_F(MaskStages, TheLastBlockReachesTheFramesEdges) {
+    ExpectMasked([](std::uint32_t c, std::uint32_t r) { return c == 6 && r == 5; },
+                 {{28, 28, 40, 43}, {29, 29, 39, 43}, {30, 30, 38, 43}, {31, 31, 37, 43},
+                  {32, 32, 36, 43}, {33, 33, 35, 43}, {34, 37, 34, 43}});
+}
+
+// All print: the frame passes through but for column 44, which no half-size cell covers.
+TEST_F(MaskStages, AllPrintLosesOnlyTheColumnBeyondTheHalfWidth) {
+    Bytes work = Work([](std::uint32_t, std::uint32_t) { return true; });
+    const Bytes input = Input();
+    Bytes output(w * h, 0xEE);
+    MaskOutsidePrint(work.data(), w, h, input.data(), output.data());
+    ExpectCanary(work);
+    Bytes expected = input;
+    for (std::uint32_t y = 0; y < h; ++y) expected[y * w + w - 1] = 0;
+    EXPECT_EQ(output, expected);
 }
 
 TEST(ReduceImage, CornerWeighsTwiceItsEdgesAndFourTimesTheCentre) {

@@ -30,6 +30,8 @@ public:
     // not import the function (nothing is changed then).
     void* Replace(HMODULE module, const std::string& dll, const std::string& function, void* replacement);
     void Restore();
+    // The module was unloaded and its slots with it: nothing is put back.
+    void Forget() { entries_.clear(); }
 
     // "dll!function" for every slot replaced, in order.
     std::vector<std::string> Replaced() const;

@@ -99,9 +99,9 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSi
     case kIoctlSetIndicators:
         if (s.driver.indicatorError) return Fail(s.driver.indicatorError, bytesReturned, call);
         if (!in || inSize < 2) return Fail(ERROR_INVALID_PARAMETER, bytesReturned, call);
-        n = 4;
+        n = s.driver.indicatorShortReply ? 2 : 4;
         if (!reply || outSize < n) return Fail(ERROR_INSUFFICIENT_BUFFER, bytesReturned, call);
-        std::memcpy(reply, &s.driver.indicatorStatus, 4);
+        std::memcpy(reply, &s.driver.indicatorStatus, n);
         break;
     case kIoctlPassthrough801:
     case kIoctlPassthrough802: {

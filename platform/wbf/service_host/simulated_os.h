@@ -37,8 +37,9 @@ struct DriverScript {
     std::uint32_t algorithmKind = 1;
     bool algorithmShortReply = false;
     DWORD algorithmError = 0;  // non-zero: the call fails with this last error
-    // 0x442010: a 4-byte status reply.
+    // 0x442010: a 4-byte status reply, or only its first two bytes when short.
     std::uint32_t indicatorStatus = 0;
+    bool indicatorShortReply = false;
     DWORD indicatorError = 0;
     // 0x442004 and 0x442008.
     DWORD passthroughError = 0;

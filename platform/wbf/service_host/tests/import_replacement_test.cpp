@@ -166,6 +166,8 @@ TEST_F(ImportReplacement, DriverFailuresAndShortRepliesOnDemand) {
     os_->Driver().passthroughReplyLimit = 1;
     EXPECT_EQ(Call(wbfhost::kIoctlSetIndicators, {0, 100}, 4).bytes, (std::vector<std::uint8_t>{5, 0, 0, 0}));
     EXPECT_EQ(Call(wbfhost::kIoctlPassthrough801, {1, 2, 3}, 8).bytes, (std::vector<std::uint8_t>{3}));
+    os_->Driver().indicatorShortReply = true;
+    EXPECT_EQ(Call(wbfhost::kIoctlSetIndicators, {0, 100}, 4).bytes, (std::vector<std::uint8_t>{5, 0}));
     const Reply other = Call(wbfhost::kIoctlQueryAlgorithm, {}, 8, reinterpret_cast<HANDLE>(0x1234));
     EXPECT_FALSE(other.ok);
     EXPECT_EQ(other.error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
