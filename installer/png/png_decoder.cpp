@@ -78,6 +78,16 @@ struct Pass {
     std::uint32_t x0, y0, dx, dy;
 };
 constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr std::array<Pass, 1> kWhole = {{{0, 0, 1, 1}}};
+
+// The pixels of a pass in each direction: none where the image is smaller than its offset.
+struct PassSize {
+    std::uint64_t width, height;
+};
+PassSize SizeOf(const Pass& pass, std::uint32_t width, std::uint32_t height) {
+    return {width > pass.x0 ? (std::uint64_t{width} - pass.x0 + pass.dx - 1) / pass.dx : 0,
+            height > pass.y0 ? (std::uint64_t{height} - pass.y0 + pass.dy - 1) / pass.dy : 0};
+}
 
 }  // namespace
 
@@ -88,6 +98,18 @@ void PngDecoder::Decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, 
 }
 
 int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, std::size_t size) {
+    if (const int e = readHeader(in, size)) return e;
+    std::vector<std::uint8_t> compressed;
+    if (const int e = walkChunks(in, size, compressed)) return e;
+    std::vector<std::uint8_t> scan;
+    Inflater inflater;
+    if (const int e = inflater.Decompress(scan, compressed.data(), compressed.size())) return e;
+    std::vector<std::uint8_t> raw;
+    if (const int e = readScanlines(scan, raw)) return e;
+    return convertPixels(raw, out);
+}
+
+int PngDecoder::readHeader(const std::uint8_t* in, std::size_t size) {
     if (!in || size == 0) return kEmptyInput;
     if (size < 29) return kPngTooShort;
     for (std::size_t i = 0; i < kSignature.size(); ++i)
@@ -105,11 +127,13 @@ int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, s
     if (interlaceMethod > 1) return kInterlaceMethod;
     if (colorType != 0 && colorType != 2 && colorType != 3 && colorType != 4 && colorType != 6) return kColourType;
     if (!depthAllowed(colorType, bitDepth)) return kBitDepth;
-    const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (pixels > kMaxPixels) return kImageTooLarge;
+    if (std::uint64_t{width} * height > kMaxPixels) return kImageTooLarge;
+    return kNone;
+}
 
-    // The chunk walk: every chunk's data lies within the input before any of it is read.
-    std::vector<std::uint8_t> compressed;
+// The chunks after the header: every chunk's data lies within the input before any of it is
+// read; the image data joined, the palette and transparency kept.
+int PngDecoder::walkChunks(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& compressed) {
     std::uint64_t p = 33;
     for (;;) {
         if (p + 8 >= size) return kChunkHeaderPastEnd;
@@ -121,7 +145,7 @@ int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, s
         if (isType(type, "IDAT")) {
             compressed.insert(compressed.end(), data, data + length);
         } else if (isType(type, "IEND")) {
-            break;
+            return kNone;
         } else if (isType(type, "PLTE")) {
             const std::uint32_t entries = length / 3;
             if (entries > 256) return kPaletteTooLarge;
@@ -132,73 +156,75 @@ int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, s
                 palette[4 * i + 2] = data[3 * i + 2];
             }
         } else if (isType(type, "tRNS")) {
-            if (colorType == 3) {
-                if (length > palette.size() / 4) return kTrnsPalette;
-                for (std::uint32_t i = 0; i < length; ++i) palette[4 * i + 3] = data[i];
-            } else if (colorType == 0) {
-                if (length != 2) return kTrnsGrey;
-                keyRed = keyGreen = keyBlue = be16(data);
-                keyDefined = true;
-            } else if (colorType == 2) {
-                if (length != 6) return kTrnsRgb;
-                keyRed = be16(data);
-                keyGreen = be16(data + 2);
-                keyBlue = be16(data + 4);
-                keyDefined = true;
-            } else {
-                return kTrnsWithAlpha;
-            }
+            if (const int e = readTransparency(data, length)) return e;
         } else if ((type[0] & 32) == 0) {
             return kUnknownCritical;
         }
         p += 12 + std::uint64_t{length};  // the CRC is skipped, never verified
     }
+}
 
-    const std::uint32_t b = colorType == 2 ? 3 * bitDepth
-                            : (colorType == 4 || colorType == 6) ? (colorType - 2) * bitDepth
-                                                                 : bitDepth;
+int PngDecoder::readTransparency(const std::uint8_t* data, std::uint32_t length) {
+    if (colorType == 3) {
+        if (length > palette.size() / 4) return kTrnsPalette;
+        for (std::uint32_t i = 0; i < length; ++i) palette[4 * i + 3] = data[i];
+    } else if (colorType == 0) {
+        if (length != 2) return kTrnsGrey;
+        keyRed = keyGreen = keyBlue = be16(data);
+        keyDefined = true;
+    } else if (colorType == 2) {
+        if (length != 6) return kTrnsRgb;
+        keyRed = be16(data);
+        keyGreen = be16(data + 2);
+        keyBlue = be16(data + 4);
+        keyDefined = true;
+    } else {
+        return kTrnsWithAlpha;
+    }
+    return kNone;
+}
+
+std::uint32_t PngDecoder::bitsPerPixel() const {
+    if (colorType == 2) return 3 * bitDepth;
+    if (colorType == 4 || colorType == 6) return (colorType - 2) * bitDepth;
+    return bitDepth;
+}
+
+// The passes' scanlines unfiltered into raw samples at their pixels' places: one byte per
+// pixel below 8 bits, else the pixel's bytes.
+int PngDecoder::readScanlines(std::vector<std::uint8_t>& scan, std::vector<std::uint8_t>& raw) const {
+    const std::uint32_t b = bitsPerPixel();
     const std::size_t bpp = (b + 7) / 8;
     auto lineBytes = [b](std::uint64_t w) { return (w * b + 7) / 8; };
+    const Pass* passes = interlaceMethod == 0 ? kWhole.data() : kAdam7.data();
+    const std::size_t passCount = interlaceMethod == 0 ? kWhole.size() : kAdam7.size();
 
-    std::vector<std::uint8_t> scan;
-    Inflater inflater;
-    if (const int e = inflater.Decompress(scan, compressed.data(), compressed.size())) return e;
-
-    // The passes of the image: the whole image once, or the seven of Adam7.
-    std::vector<Pass> passes;
-    if (interlaceMethod == 0) {
-        passes.push_back({0, 0, 1, 1});
-    } else {
-        passes.assign(kAdam7.begin(), kAdam7.end());
-    }
     // All scanlines must be there before any is read.
     std::uint64_t needed = 0;
-    for (const Pass& ps : passes) {
-        const std::uint64_t pw = width > ps.x0 ? (std::uint64_t{width} - ps.x0 + ps.dx - 1) / ps.dx : 0;
-        const std::uint64_t ph = height > ps.y0 ? (std::uint64_t{height} - ps.y0 + ps.dy - 1) / ps.dy : 0;
-        if (pw != 0) needed += ph * (1 + lineBytes(pw));
+    for (std::size_t i = 0; i < passCount; ++i) {
+        const PassSize ps = SizeOf(passes[i], width, height);
+        if (ps.width != 0) needed += ps.height * (1 + lineBytes(ps.width));
     }
     if (scan.size() < needed) return kScanlinesShort;
 
-    // Raw samples: one byte per pixel when b < 8, else bpp bytes per pixel.
     const std::size_t rawPixelBytes = b < 8 ? 1 : bpp;
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(pixels) * rawPixelBytes);
+    raw.assign(static_cast<std::size_t>(std::uint64_t{width} * height) * rawPixelBytes, 0);
     std::size_t at = 0;
-    for (const Pass& ps : passes) {
-        const std::uint64_t pw = width > ps.x0 ? (std::uint64_t{width} - ps.x0 + ps.dx - 1) / ps.dx : 0;
-        const std::uint64_t ph = height > ps.y0 ? (std::uint64_t{height} - ps.y0 + ps.dy - 1) / ps.dy : 0;
-        if (pw == 0) continue;
-        const std::size_t lb = static_cast<std::size_t>(lineBytes(pw));
+    for (std::size_t i = 0; i < passCount; ++i) {
+        const Pass& pass = passes[i];
+        const PassSize ps = SizeOf(pass, width, height);
+        if (ps.width == 0) continue;
+        const std::size_t lb = static_cast<std::size_t>(lineBytes(ps.width));
         const std::uint8_t* prev = nullptr;
-        for (std::uint64_t y = 0; y < ph; ++y) {
+        for (std::uint64_t y = 0; y < ps.height; ++y) {
             const std::uint8_t filter = scan[at];
             std::uint8_t* line = scan.data() + at + 1;
             if (const int e = unfilter(line, prev, filter, lb, bpp)) return e;
             prev = line;
             at += 1 + lb;
-            const std::uint64_t row = ps.y0 + y * ps.dy;
-            for (std::uint64_t x = 0; x < pw; ++x) {
-                const std::uint64_t col = ps.x0 + x * ps.dx;
+            const std::uint64_t row = pass.y0 + y * pass.dy;
+            for (std::uint64_t x = 0; x < ps.width; ++x) {
+                const std::uint64_t col = pass.x0 + x * pass.dx;
                 const std::size_t dst = static_cast<std::size_t>((row * width + col) * rawPixelBytes);
                 if (b < 8) {
                     raw[dst] = static_cast<std::uint8_t>(subByteSample(line, x, b));
@@ -208,12 +234,19 @@ int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, s
             }
         }
     }
+    return kNone;
+}
 
+// Raw samples to 8-bit RGBA: palette entries, grey scaled up, 16-bit samples by their high
+// byte, transparency keys against the whole sample.
+int PngDecoder::convertPixels(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out) const {
     if (colorType == 6 && bitDepth == 8) {
         out = std::move(raw);
         return kNone;
     }
-    out.assign(static_cast<std::size_t>(pixels) * 4, 0);
+    const std::size_t pixels = static_cast<std::size_t>(std::uint64_t{width} * height);
+    const std::size_t rawPixelBytes = bitsPerPixel() < 8 ? 1 : (bitsPerPixel() + 7) / 8;
+    out.assign(pixels * 4, 0);
     const std::size_t entries = palette.size() / 4;
     for (std::size_t i = 0; i < pixels; ++i) {
         std::uint8_t* o = out.data() + 4 * i;
@@ -250,7 +283,6 @@ int PngDecoder::decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, s
             }
             continue;
         }
-        // 16 bits: the high byte of each sample; keys against the whole sample.
         switch (colorType) {
         case 0:
             o[0] = o[1] = o[2] = r[0];

@@ -33,6 +33,13 @@ public:
 
 private:
     int decode(std::vector<std::uint8_t>& out, const std::uint8_t* in, std::size_t size);
+    // The steps of a decode, each 0 or its error code.
+    int readHeader(const std::uint8_t* in, std::size_t size);
+    int walkChunks(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& compressed);
+    int readTransparency(const std::uint8_t* data, std::uint32_t length);
+    int readScanlines(std::vector<std::uint8_t>& scan, std::vector<std::uint8_t>& raw) const;
+    int convertPixels(std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out) const;
+    std::uint32_t bitsPerPixel() const;
 };
 
 }  // namespace perivox
