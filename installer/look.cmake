@@ -44,17 +44,15 @@ if(WIN32)
     ${CMAKE_CURRENT_SOURCE_DIR}/unpack_progress.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/png_resource_bitmap.cpp
   )
-  find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
   # Art drawn in the build by the host program res/PROGRAM.cpp into DIR, as target TARGET; the
   # .rc files in RESOURCES are remade when it changes. Also used by package.cmake and pages.cmake.
   function(perivox_draw_art target)
     cmake_parse_arguments(PARSE_ARGV 1 ART "" "PROGRAM;DIR;COMMENT" "OUTPUTS;RESOURCES")
+    kestrova_host_program(${ART_PROGRAM} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/res/${ART_PROGRAM}.cpp)
     add_custom_command(OUTPUT ${ART_OUTPUTS}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ART_DIR}
-      COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -o ${ART_DIR}/${ART_PROGRAM}
-              ${CMAKE_CURRENT_SOURCE_DIR}/res/${ART_PROGRAM}.cpp
-      COMMAND ${ART_DIR}/${ART_PROGRAM} ${ART_DIR}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/${ART_PROGRAM}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/res/art_canvas.h
+      COMMAND ${KESTROVA_HOST_PROGRAM_${ART_PROGRAM}} ${ART_DIR}
+      DEPENDS ${KESTROVA_HOST_PROGRAM_${ART_PROGRAM}}
       COMMENT "${ART_COMMENT}"
       VERBATIM)
     add_custom_target(${target} DEPENDS ${ART_OUTPUTS})

@@ -1,10 +1,9 @@
 # The bootstrapper's pack mode (portable, over a seam; tested natively), the program's version
 # resource made in the build, and the start-up that runs one installation.
-add_library(perivox_pack STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/pack_mode.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
-)
-target_link_libraries(perivox_pack PUBLIC perivox_core)
+# The version block's layout, shared by pack mode and the host program that writes the block.
+add_library(perivox_version_info STATIC ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp)
+add_library(perivox_pack STATIC ${CMAKE_CURRENT_SOURCE_DIR}/pack_mode.cpp)
+target_link_libraries(perivox_pack PUBLIC perivox_core perivox_version_info)
 
 # The start-up sequence over its seams (portable), with the native table of its steps and ends.
 add_library(perivox_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/startup_sequence.cpp)
@@ -27,15 +26,13 @@ if(WIN32)
 
   # The version block with rooms larger than its texts, written by a host program: a resource
   # script would cut the padded texts at their first zero.
-  find_program(KESTROVA_HOST_CXX NAMES c++ g++ REQUIRED)
+  kestrova_host_program(make_version_info SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/res/make_version_info.cpp
+                                                 ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp)
   set(PERIVOX_VERSION_DIR ${CMAKE_CURRENT_BINARY_DIR}/version_info)
   add_custom_command(OUTPUT ${PERIVOX_VERSION_DIR}/version.bin
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PERIVOX_VERSION_DIR}
-    COMMAND ${KESTROVA_HOST_CXX} -O2 -std=c++17 -I${CMAKE_SOURCE_DIR} -o ${PERIVOX_VERSION_DIR}/make_version_info
-            ${CMAKE_CURRENT_SOURCE_DIR}/res/make_version_info.cpp ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
-    COMMAND ${PERIVOX_VERSION_DIR}/make_version_info ${PERIVOX_VERSION_DIR}/version.bin
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/make_version_info.cpp ${CMAKE_CURRENT_SOURCE_DIR}/version_info.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/version_info.h
+    COMMAND ${KESTROVA_HOST_PROGRAM_make_version_info} ${PERIVOX_VERSION_DIR}/version.bin
+    DEPENDS ${KESTROVA_HOST_PROGRAM_make_version_info}
     COMMENT "Writing the installer's version block"
     VERBATIM)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/version_info.rc PROPERTIES

@@ -71,7 +71,8 @@ function(perivox_packed_program name package version)
             ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:Perivox> -pack -msi ..\\${package}.msi -out ${name}.exe
             ${_pack_texts} -ver ${version}
     WORKING_DIRECTORY ${PERIVOX_PRODUCT_DIR}/x64
-    DEPENDS Perivox ${PERIVOX_PRODUCT_DIR}/${package}.msi
+    # After the 32-bit packing: pack mode opens the package exclusively.
+    DEPENDS Perivox ${PERIVOX_PRODUCT_DIR}/${package}.msi ${_out}
     COMMENT "Packing x64/${name}.exe (the x64 twin) around ${package}.msi"
     VERBATIM)
 endfunction()
