@@ -74,14 +74,14 @@ endif()
 
 # kestrova_add_display_test(NAME SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT SECONDS])
 # A Windows test whose program drives windows: it runs on an X display of its own (Xvfb) in a
-# Wine prefix of its own, both ended with it (platform/app_framework/tools/with-display.sh).
+# Wine prefix of its own, both ended with it (tools/with-display.sh).
 # Such tests take turns: they share that prefix.
 function(kestrova_add_display_test name)
   if(NOT WIN32)
     return()
   endif()
   _kestrova_test_program(${name} ${ARGN})
-  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/platform/app_framework/tools/with-display.sh
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tools/with-display.sh
            ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:${name}> --gtest_color=no)
   math(EXPR _watchdog "${T_TIMEOUT} - ${KESTROVA_WATCHDOG_MARGIN}")
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin TIMEOUT ${T_TIMEOUT}

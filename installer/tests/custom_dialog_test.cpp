@@ -94,7 +94,7 @@ COLORREF TextColourOf(HWND panel, int id) {
     return c;
 }
 
-const std::vector<FeatureSpec> kTwoFeatures = {
+const std::vector<FeatureRow> kTwoFeatures = {
     {L"Driver", L"Scanner driver", L"The fingerprint and vein scanner driver. ", kAbsent, kLocal, 16},
     {L"Tools", L"Settings utility", L"The live-finger settings utility. ", kAbsent, kAbsent, 0},
 };
@@ -102,7 +102,7 @@ const std::vector<FeatureSpec> kTwoFeatures = {
 TEST(CustomDialog, TabsFollowTheFeatureCountAndTheModifyForm) {
     struct Case {
         const char* what;
-        std::vector<FeatureSpec> features;
+        std::vector<FeatureRow> features;
         bool startMenu, modify;
         std::vector<std::wstring> tabs;
         int shownControl;  // a control of the panel shown first

@@ -63,7 +63,7 @@ std::vector<std::string> PagesMsi::CallsStartingWith(const std::string& prefix) 
     return out;
 }
 
-std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureSpec>& features, bool startMenu) {
+std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureRow>& features, bool startMenu) {
     msi.properties[L"ProductName"] = L"Kestrova Driver";
     // 200 MB free, 10 MB needed, 190 MB left (512-byte units).
     msi.properties[L"PrimaryVolumeSpaceAvailable"] = L"409600";
@@ -81,7 +81,7 @@ std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<Featur
         product->m_strStartMenuFolder = programs + L"\\Product\\";
         product->m_bHasStartMenuFolder = true;
     }
-    for (const FeatureSpec& f : features) {
+    for (const FeatureRow& f : features) {
         msi.features[f.name] = {f.installed, f.action, {{3, 2048}, {2, 0}}};
         auto item = std::make_unique<CFeatureItem>();
         item->m_strFeature = f.name;

@@ -64,12 +64,12 @@ struct PagesMsi : perivox::testing::FakeMsi {
 };
 
 // A product over the fake: name, folders, disk space (in 512-byte units) and features.
-struct FeatureSpec {
+struct FeatureRow {
     std::wstring name, title, description;
     int installed, action;  // installer states: 2 absent, 3 local
     int attributes;
 };
-std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureSpec>& features,
+std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureRow>& features,
                                          bool startMenu = true);
 
 }  // namespace perivox::pagetest

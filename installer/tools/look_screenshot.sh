@@ -12,7 +12,7 @@ program="$build/bin/page_look_window_tests.exe"
 command -v import >/dev/null || { echo "look_screenshot: imagemagick's import is missing (tools/setup.sh)" >&2; exit 1; }
 export WINEPREFIX="$build/wineprefix-display"
 shot=$(mktemp /tmp/look-shot.XXXXXX.png)
-WITH_DISPLAY_SCREEN=800x560x24 bash "$root/platform/app_framework/tools/with-display.sh" bash -c '
+WITH_DISPLAY_SCREEN=800x560x24 bash "$root/tools/with-display.sh" bash -c '
   LOOK_HOLD_MS=6000 "$1" "$2" --gtest_filter=ProgressLookShot.* >/dev/null &
   sleep 4
   import -window root "$3"

@@ -29,6 +29,6 @@ while kill -0 "\$program" 2>/dev/null; do
 done
 wait "\$program"
 INNER
-bash "$root/platform/app_framework/tools/with-display.sh" bash "$inner"
+bash "$root/tools/with-display.sh" bash "$inner"
 cp "$shots"/*.png "$root/installer/doc/"
 echo "pages_screenshots: wrote $(ls "$shots"/*.png | wc -l) pictures into installer/doc"

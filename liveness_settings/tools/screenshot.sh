@@ -31,5 +31,5 @@ WINE_RUN_TIMEOUT=30 "$root/tools/wine-run.sh" ondralt_driver.exe escape
 wait "\$program"
 rm -f ondralt_shot_sim.txt
 INNER
-bash "$root/platform/app_framework/tools/with-display.sh" bash "$inner"
+bash "$root/tools/with-display.sh" bash "$inner"
 echo "screenshot: wrote $out"

@@ -9,7 +9,7 @@ set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX to the prefix for windowed programs}"
 export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}"
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../../.." && pwd)
+root=$(cd "$here/.." && pwd)
 # shellcheck source=tools/wine-find.sh
 . "$root/tools/wine-find.sh"
 wine_find with-display || exit 127
