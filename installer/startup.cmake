@@ -55,6 +55,8 @@ if(WIN32)
     DEPENDS Perivox perivox_test_packages
     TIMEOUT 120
   )
+  kestrova_add_display_test(startup_failure_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/startup_failure_test.cpp
+    LIBS perivox_startup_driver app_framework_test_driver msi DEPENDS Perivox perivox_test_packages TIMEOUT 180)
 endif()
 
 if(KESTROVA_WIN64)

@@ -71,5 +71,9 @@ perivox_test_package(nofeatures bare.wxs DEFINES InstallDir=INSTALLLOCATION SQL
 perivox_test_package(noinstalldir bare.wxs DEFINES InstallDir=APPDIR)
 perivox_test_package(tworelated bare.wxs DEFINES InstallDir=INSTALLLOCATION SQL
   "${_prop} ('OLDERFOUND', '{6A4B0C11-3F2E-4C61-9A1D-0B1C2D3E4F01}$<SEMICOLON>{6A4B0C11-3F2E-4C61-9A1D-0B1C2D3E4F11}')")
+# Fails once the installation has begun: an error action (type 19) in the execute sequence.
+perivox_test_package(failing bare.wxs DEFINES InstallDir=INSTALLLOCATION SQL
+  "${_mark} ('FailInstall', 19, '', 'The test package fails here.')"
+  "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('FailInstall', '', 1550)")
 
 add_custom_target(perivox_test_packages DEPENDS ${PERIVOX_TEST_PACKAGE_FILES})

@@ -83,13 +83,21 @@ public:
     }
     HWND item(int id) const { return GetDlgItem(dialog, id); }
     // The box the program opened over its dialog, closed after reading: its text and caption.
-    std::wstring takeBox() {
+    std::wstring takeBox() { return takeBox(false).text; }
+    struct Box {
+        std::wstring text;
+        LPCWSTR icon = nullptr;
+    };
+    // The same with the system icon the box shows, when `withIcon`.
+    Box takeBox(bool withIcon) {
+        Box seen{L"(no box)"};
         const HWND box = drv::WaitForDialog(process_.dwProcessId, kTitle, dialog, kWaitMs);
-        if (!box) return L"(no box)";
-        const std::wstring text = drv::BoxText(box);
+        if (!box) return seen;
+        seen.text = drv::BoxText(box);
+        if (withIcon) seen.icon = appfw::driver::BoxIcon(box, kWaitMs);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(drv::WaitGone(box, kWaitMs));
-        return text;
+        return seen;
     }
     bool exited() { return WaitForSingleObject(process_.hProcess, kWaitMs) == WAIT_OBJECT_0; }
     bool noOtherDialog() { return drv::WaitForDialog(process_.dwProcessId, kTitle, dialog, 300) == nullptr; }
@@ -189,6 +197,72 @@ TEST_F(OndraltWindow, RefusedValuesKeepTheDialogOpenWithTheFrameworksBox) {
     ASSERT_TRUE(run.exited());
     EXPECT_EQ(storedDword(L"QrvMode"), 9u);
     EXPECT_EQ(storedDword(L"MQRVThreshold"), 5000u);
+}
+
+// HKLM\SOFTWARE\Kestrova made volatile for a while: the settings key, non-volatile, cannot be
+// created under it, as on a registry that refuses the save.
+class VolatileVendorKey {
+public:
+    VolatileVendorKey() {
+        clearKey();
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kVendor, KEY_WOW64_64KEY, 0);
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVendor, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE | KEY_WOW64_64KEY,
+                            nullptr, &key, &disposition) == 0) {
+            made = disposition == REG_CREATED_NEW_KEY;
+            RegCloseKey(key);
+        }
+    }
+    ~VolatileVendorKey() {
+        clearKey();
+        if (made) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kVendor, KEY_WOW64_64KEY, 0);
+    }
+    VolatileVendorKey(const VolatileVendorKey&) = delete;
+    VolatileVendorKey& operator=(const VolatileVendorKey&) = delete;
+
+    bool made = false;  // false: a vendor key with other subkeys was there and stays as it was
+
+private:
+    static constexpr const wchar_t* kVendor = L"SOFTWARE\\Kestrova";
+};
+
+TEST_F(OndraltWindow, TheSaveIsReportedWithItsTextAndIconAndAFailureLeavesTheKeyAbsent) {
+    const struct {
+        const char* name;
+        bool refused;
+        const wchar_t* text;
+        LPCWSTR icon;
+    } cases[] = {
+        {"saved", false, L"The new parameters is applied.", IDI_INFORMATION},
+        {"refused by the registry", true,
+         L"Could not update the new parameters.\nCheck your permissions, you should run program as administrator of "
+         L"this system.",
+         IDI_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<VolatileVendorKey> vendor;
+        if (c.refused) {
+            vendor.emplace();
+            ASSERT_TRUE(vendor->made) << "the vendor key could not be made volatile";
+        }
+        OndraltRun run("mqrv=0.35\n");
+        ASSERT_NE(run.dialog, nullptr);
+        drv::PickComboEntry(run.dialog, IDC_QRV_MODE, 3);
+        for (int i = 0; i < 100 && !run.okEnabled(); ++i) Sleep(20);
+        drv::Click(run.dialog, IDOK);
+        const auto box = run.takeBox(true);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, c.icon);
+        ASSERT_TRUE(run.exited());
+        if (c.refused) {
+            EXPECT_FALSE(keyExists()) << "nothing of the settings key is left";
+        } else {
+            EXPECT_EQ(storedDword(L"QrvMode"), 9u);
+            EXPECT_EQ(storedDword(L"MQRVThreshold"), 3500u);
+        }
+    }
 }
 
 TEST_F(OndraltWindow, LibraryFailureGivesZeroAndAShortModeIsIgnored) {

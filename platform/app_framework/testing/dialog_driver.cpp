@@ -37,7 +37,103 @@ BOOL CALLBACK collectStatic(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// A top-down 32-bit picture of w x h pixels on a memory DC of its own.
+class Picture {
+public:
+    Picture(int w, int h) : w_(w), h_(h), dc_(CreateCompatibleDC(nullptr)) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<const DWORD*>(bits);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~Picture() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    HDC dc() const { return dc_; }
+    DWORD at(int i) const { return bits_[i] & 0xFFFFFF; }
+    void fill(COLORREF colour) {
+        const HBRUSH brush = CreateSolidBrush(colour);
+        const RECT all{0, 0, w_, h_};
+        FillRect(dc_, &all, brush);
+        DeleteObject(brush);
+    }
+
+private:
+    int w_, h_;
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    const DWORD* bits_ = nullptr;
+};
+
+bool Near(DWORD a, DWORD b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 8 || d < -8) return false;
+    }
+    return true;
+}
+
+// The share of the candidate's opaque pixels that the screen shows, drawn at the static's size.
+double IconMatch(const Picture& screen, HICON candidate, int w, int h) {
+    Picture onBlack(w, h), onWhite(w, h);
+    onBlack.fill(RGB(0, 0, 0));
+    onWhite.fill(RGB(255, 255, 255));
+    DrawIconEx(onBlack.dc(), 0, 0, candidate, w, h, 0, nullptr, DI_NORMAL);
+    DrawIconEx(onWhite.dc(), 0, 0, candidate, w, h, 0, nullptr, DI_NORMAL);
+    int opaque = 0, same = 0;
+    for (int i = 0; i < w * h; ++i) {
+        if (onBlack.at(i) != onWhite.at(i)) continue;
+        ++opaque;
+        if (Near(onBlack.at(i), screen.at(i))) ++same;
+    }
+    return opaque ? static_cast<double>(same) / opaque : 0.0;
+}
+
 }  // namespace
+
+int ShownIcon(HWND iconStatic, const std::vector<HICON>& candidates, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        RECT r{};
+        if (iconStatic && IsWindowVisible(iconStatic) && GetWindowRect(iconStatic, &r) && r.right > r.left &&
+            r.bottom > r.top) {
+            const int w = r.right - r.left, h = r.bottom - r.top;
+            Picture screen(w, h);
+            const HDC desktop = GetDC(nullptr);
+            BitBlt(screen.dc(), 0, 0, w, h, desktop, r.left, r.top, SRCCOPY);
+            ReleaseDC(nullptr, desktop);
+            int best = -1;
+            double bestMatch = 0.9;  // a few pixels may differ in how the edges are blended
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                const double m = IconMatch(screen, candidates[i], w, h);
+                if (m > bestMatch) {
+                    bestMatch = m;
+                    best = static_cast<int>(i);
+                }
+            }
+            if (best >= 0) return best;
+        }
+        if (GetTickCount() - start > timeoutMs) return -1;
+        Sleep(50);
+    }
+}
+
+LPCWSTR BoxIcon(HWND box, DWORD timeoutMs) {
+    const LPCWSTR kinds[] = {IDI_ERROR, IDI_INFORMATION, IDI_WARNING, IDI_QUESTION};
+    std::vector<HICON> icons;
+    for (LPCWSTR kind : kinds) icons.push_back(LoadIconW(nullptr, kind));
+    // The system box's icon static.
+    const int shown = ShownIcon(GetDlgItem(box, 1088), icons, timeoutMs);
+    return shown < 0 ? nullptr : kinds[shown];
+}
 
 HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD timeoutMs) {
     const DWORD start = GetTickCount();

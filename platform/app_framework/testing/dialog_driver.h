@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace appfw::driver {
 
@@ -16,6 +17,14 @@ bool WaitGone(HWND window, DWORD timeoutMs);
 std::wstring Text(HWND window);
 // The static texts of a message box, joined by "|".
 std::wstring BoxText(HWND box);
+
+// Which of `candidates` the icon static `iconStatic` shows, read from the screen (another
+// process's icon handle cannot be drawn from here): its index, or -1 when none has come there
+// within `timeoutMs`. Only the pixels each candidate covers fully are compared.
+int ShownIcon(HWND iconStatic, const std::vector<HICON>& candidates, DWORD timeoutMs);
+// The system icon a message box shows (IDI_ERROR, IDI_INFORMATION, IDI_WARNING or
+// IDI_QUESTION), or null for none of them.
+LPCWSTR BoxIcon(HWND box, DWORD timeoutMs);
 
 // A click, posted: its handler may open a modal box.
 void Click(HWND dialog, int buttonId);
