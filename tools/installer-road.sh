@@ -15,6 +15,7 @@ product_code=${2:-$(sed -n 's/^perivox_product_package(product "\({[0-9A-Fa-f-]*
   installer/product_package/product.cmake)}
 road_program=build/win64/bin/installer_road.exe
 out=build/road  # the prefix, the pictures and what the install step found
+template=build/road-prefix  # the clean prefix each run's prefix is copied from
 export WINEPREFIX=$PWD/$out/wineprefix WITH_DISPLAY_SCREEN=1024x768x24
 # The product's shortcuts stay in the prefix: no menu entries or desktop files on this machine.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -29,12 +30,27 @@ if [ -z "${INSTALLER_ROAD_ON_DISPLAY:-}" ]; then
   done
   [ -n "$product_code" ] || { echo "installer-road: no product code in installer/product_package/product.cmake; give it as the second argument" >&2; exit 1; }
   command -v import >/dev/null || { echo "installer-road: imagemagick's import is missing (tools/setup.sh installs it)" >&2; exit 127; }
+  . tools/wine-find.sh
+  wine_find installer-road
+  started=$SECONDS
+  # Booting a prefix takes Wine 20 s and more on a busy machine: one is booted and readied for
+  # windows once (again when Wine changes), never used, and each run gets a copy of it.
+  wine_version=$("$WINE64" --version)
+  if [ ! -f "$template/system.reg" ] || [ "$(cat "$template.version" 2>/dev/null)" != "$wine_version" ]; then
+    echo "booting the road's clean prefix $template once"
+    rm -rf "$template" "$template.version"
+    WINEPREFIX=$PWD/$template bash platform/app_framework/tools/with-display.sh true
+    WINEPREFIX=$PWD/$template "$WINE_SERVER" -w
+    printf '%s\n' "$wine_version" >"$template.version"
+  fi
   # A server left by an interrupted run must not serve the new prefix's folder.
   [ ! -d "$WINEPREFIX" ] || tools/wine-server.sh stop
   rm -rf "$out"
   mkdir -p "$out"
-  echo "setup $setup, product $product_code, prefix $WINEPREFIX"
-  started=$SECONDS
+  cp -a "$template" "$WINEPREFIX"
+  echo "setup $setup, product $product_code, prefix $WINEPREFIX (a copy of $template)"
+  # One server for the whole road (the display's script ends it): each cold start costs seconds.
+  "$WINE_SERVER" -p60
   INSTALLER_ROAD_ON_DISPLAY=1 bash platform/app_framework/tools/with-display.sh bash "$PWD/tools/installer-road.sh" "$setup" "$product_code"
   echo "installer road: $((SECONDS - started)) s in all, pictures in $out:"
   ls -l "$out"/*.png | sed 's/^/  /'

@@ -19,6 +19,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,7 +250,7 @@ bool LoadInventory(const std::wstring& path, Inventory& inv) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The machine field of the file's PE header, or empty when the file is no program.
+// "64-bit 0x8664" from the machine field of the file's PE header; empty when it is no program.
 std::wstring PeMachine(const std::wstring& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return L"";
@@ -261,16 +262,15 @@ std::wstring PeMachine(const std::wstring& path) {
         if (at > 0 && SetFilePointer(file, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
             ReadFile(file, nt, sizeof nt, &got, nullptr) && got == sizeof nt && nt[0] == 'P' && nt[1] == 'E' && !nt[2] && !nt[3]) {
             const DWORD machine = nt[4] | nt[5] << 8;
-            out = machine == IMAGE_FILE_MACHINE_AMD64  ? L"64-bit (x64, " + Hex(machine, 4) + L")"
-                  : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit (x86, " + Hex(machine, 4) + L")"
-                                                       : L"machine " + Hex(machine, 4);
+            out = (machine == IMAGE_FILE_MACHINE_AMD64 ? L"64-bit " : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit " : L"") +
+                  Hex(machine, 4);
         }
     }
     CloseHandle(file);
     return out;
 }
 
-// "1.0.0.5 (File version text)", from the version resource; empty without one.
+// "1.0.0.5" and the file description, from the version resource; empty without one.
 std::wstring FileVersion(const std::wstring& path) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -290,7 +290,7 @@ std::wstring FileVersion(const std::wstring& path) {
         wchar_t query[64] = {};
         std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translations->language, translations->codePage);
         wchar_t* text = nullptr;
-        if (VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &len) && len > 1) out += L", \"" + std::wstring(text) + L"\"";
+        if (VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &len) && len > 1) out += L" \"" + std::wstring(text) + L"\"";
     }
     return out;
 }
@@ -367,15 +367,18 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
     PrintProductState(product);
     int present = 0;
     for (const auto& f : inv.files) present += Exists(f);
-    Say(L"files (" + std::to_wstring(present) + L" of " + std::to_wstring(inv.files.size()) + L" there):");
+    Say(L"files (" + std::to_wstring(present) + L" of " + std::to_wstring(inv.files.size()) +
+        L" there; bitness from the PE header's machine field, version from the version resource):");
     for (const auto& f : inv.files) {
         if (!Exists(f)) {
             Say(L"  absent   " + f);
             continue;
         }
-        const std::wstring machine = PeMachine(f), version = FileVersion(f);
-        Say(L"  present  " + f + L"\n             " + (machine.empty() ? L"no program" : machine) + L"; " +
-            (version.empty() ? L"no version resource" : L"version " + version));
+        std::wstring machine = PeMachine(f);
+        if (machine.empty()) machine = L"no program";
+        machine.resize(std::max<size_t>(machine.size(), 15), L' ');
+        const std::wstring version = FileVersion(f);
+        Say(L"  present  " + machine + L"  " + f + L"  " + (version.empty() ? L"(no version)" : version));
     }
     Say(L"registry values of the package:");
     for (const auto& v : inv.values) {
