@@ -239,8 +239,8 @@ bool LoadInventory(const std::wstring& path, Inventory& inv) {
         while (std::getline(fields, part, '\t')) parts.push_back(Wide(part));
         if (parts.size() == 2 && parts[0] == L"file") inv.files.push_back(parts[1]);
         if (parts.size() == 2 && parts[0] == L"shortcut") inv.shortcuts.push_back(parts[1]);
-        if (parts.size() >= 5 && parts[0] == L"value") {
-            inv.values.push_back({RootNamed(parts[1]), parts[1], parts[3], parts[4], parts[2] == L"64"});
+        if (parts.size() >= 4 && parts[0] == L"value") {  // an empty name (the key's default) ends the line
+            inv.values.push_back({RootNamed(parts[1]), parts[1], parts[3], parts.size() > 4 ? parts[4] : L"", parts[2] == L"64"});
         }
     }
     return true;
@@ -424,6 +424,10 @@ bool TakePicture(HWND window, const std::wstring& roadFolder, const std::wstring
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 int Report(const std::wstring& what, const ChildRun& run) {
+    if (!run.started) {
+        Say(what + L": could not be started, error " + std::to_wstring(run.startError) + L" (" + SystemMessage(run.startError) + L")");
+        return 1;
+    }
     if (!run.ended) {
         Say(what + L": still running after the time limit, ended");
         return 1;
@@ -451,6 +455,8 @@ int SilentStep(const std::wstring& setup, const std::wstring& option, const std:
 // The bootstrapper without options on a system without the product: its first page is
 // pictured and closed, the cancel question answered yes, the finish page closed.
 int WizardStep(const std::wstring& setup, const std::wstring& product, const std::wstring& roadFolder) {
+    const std::wstring machine = PeMachine(setup);
+    Say(L"setup " + setup + L": " + (machine.empty() ? L"no program" : machine));
     bool pictured = false;
     const ChildRun run = RunChild(Quoted(setup), [&](HWND dialog) {
         if (IsMessageBox(dialog)) {
