@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installer road, the end of tools/run.sh: the packed bootstrapper in a Wine prefix of its
-# own, made new for each run, on a display of its own. Its wizard's first page is pictured and
-# cancelled; then it installs silently, the installed settings utility is started from its
-# start-menu shortcut and pictured, and the product is repaired and removed silently. After
-# each run the road program prints the exit code and what is on the system.
+# own (for each run a new copy of a clean one), on a display of its own. Its wizard's first page
+# is pictured and cancelled; then it installs silently, the installed settings utility is started
+# from its start-menu shortcut and pictured, and the product is repaired and removed silently.
+# After each run the road program prints the exit code and what is on the system.
 #   tools/installer-road.sh [SETUP [PRODUCT_CODE]]
 set -euo pipefail
 given_setup=${1:+$(realpath -m "$1")}

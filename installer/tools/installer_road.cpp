@@ -365,15 +365,14 @@ void PrintProductState(const std::wstring& product) {
 
 void PrintInventory(const std::wstring& product, const Inventory& inv) {
     PrintProductState(product);
-    int present = 0;
-    for (const auto& f : inv.files) present += Exists(f);
-    Say(L"files (" + std::to_wstring(present) + L" of " + std::to_wstring(inv.files.size()) +
-        L" there; bitness from the PE header's machine field, version from the version resource):");
+    size_t files = 0, values = 0, shortcuts = 0;
+    Say(L"files (bitness from the PE header's machine field, version from the version resource):");
     for (const auto& f : inv.files) {
         if (!Exists(f)) {
             Say(L"  absent   " + f);
             continue;
         }
+        ++files;
         std::wstring machine = PeMachine(f);
         if (machine.empty()) machine = L"no program";
         machine.resize(std::max<size_t>(machine.size(), 15), L' ');
@@ -382,7 +381,9 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
     }
     Say(L"registry values of the package:");
     for (const auto& v : inv.values) {
-        Say(L"  " + v.rootName + L"\\" + v.key + L" [" + (v.view64 ? L"64" : L"32") + L"-bit view] " + v.name + L" = " + ValueText(v));
+        const std::wstring text = ValueText(v);
+        values += text[0] != L'(';  // "(no key)", "(no value)"
+        Say(L"  " + v.rootName + L"\\" + v.key + L" [" + (v.view64 ? L"64" : L"32") + L"-bit view] " + v.name + L" = " + text);
     }
     Say(L"shortcuts:");
     for (const auto& s : inv.shortcuts) {
@@ -390,10 +391,14 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
             Say(L"  absent   " + s);
             continue;
         }
+        ++shortcuts;
         const Link link = ReadLink(s);
         Say(L"  present  " + s + L" (" + Place(s) + L")\n             -> " + (link.read ? link.target : L"(target not readable)") +
             (link.arguments.empty() ? L"" : L" " + link.arguments) + (link.folder.empty() ? L"" : L", in " + link.folder));
     }
+    const auto ofAll = [](size_t n, size_t all) { return std::to_wstring(n) + L" of " + std::to_wstring(all); };
+    Say(L"on the system: " + ofAll(files, inv.files.size()) + L" files, " + ofAll(values, inv.values.size()) + L" registry values, " +
+        ofAll(shortcuts, inv.shortcuts.size()) + L" shortcuts");
 }
 
 // --- runs and pictures
