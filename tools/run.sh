@@ -2,7 +2,8 @@
 # The main job: sets up the machine, builds everything, runs the vein road end to end under Wine
 # (the simulated scanner serves captures, Solmirra.dll captures templates and matches them), the
 # engine adapter road (Haskeld.dll enrolls, verifies and identifies real prints and veins through
-# the service host), then the fingerprint SDK on the real prints beside the project.
+# the service host), the fingerprint SDK on the real prints beside the project, then the installer
+# road (the packed bootstrapper installs, repairs and removes the product in a prefix of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/steps.sh
@@ -28,3 +29,6 @@ for set in fvc2002_db1_b fvc2002_db2_b; do
     echo "fingerprint SDK: $prints/$set is absent, skipped"
   fi
 done
+
+echo
+step "installer road (win64 under Wine, a prefix of its own)" tools/installer-road.sh

@@ -43,7 +43,11 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     std::wstring command = line;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return run;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        run.startError = GetLastError();
+        return run;
+    }
+    run.started = true;
     std::set<std::pair<HWND, std::wstring>> handled;
     const ULONGLONG end = GetTickCount64() + limitMs;
     while (GetTickCount64() < end) {
