@@ -8,8 +8,6 @@
 # update test.
 # Output: bin/product/{product.msi,product_old.msi,KestrovaSetup.exe,KestrovaSetupOld.exe} and
 # bin/product/x64/ the same two programs packed from the x64 twin.
-set(KESTROVA_WIN32_BIN "${CMAKE_SOURCE_DIR}/build/win32/bin" CACHE PATH
-  "The win32 tree's bin folder: the 32-bit Ondralt.exe, Brivane.dll and Perivox.exe that ship")
 set(PERIVOX_PRODUCT_DIR ${CMAKE_BINARY_DIR}/bin/product)
 set(_stage ${CMAKE_CURRENT_BINARY_DIR}/product_stage)
 set(_win32 ${CMAKE_CURRENT_BINARY_DIR}/product_win32)

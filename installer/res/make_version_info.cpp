@@ -3,7 +3,7 @@
 // resource script would cut them at the first zero.
 #include <cstdio>
 
-#include "installer/version_info.h"
+#include "installer/startup/version_info.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

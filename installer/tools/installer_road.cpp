@@ -31,9 +31,9 @@
 #include <utility>
 #include <vector>
 
-#include "installer/package_resource_ids.h"
-#include "installer/pages_resource_ids.h"
-#include "installer/tests/startup_test_driver.h"
+#include "installer/package/package_resource_ids.h"
+#include "installer/pages/pages_resource_ids.h"
+#include "installer/startup/tests/startup_test_driver.h"
 #include "platform/app_framework/testing/dialog_driver.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/pack_mode.h"
-#include "installer/pack_mode_win32.h"
-#include "installer/startup_options.h"
+#include "installer/startup/pack_mode.h"
+#include "installer/startup/pack_mode_win32.h"
+#include "installer/core/startup_options.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <deque>
 #include <string>
 
-#include "installer/install_operation.h"
-#include "installer/msi_api_win32.h"
-#include "installer/msi_exception.h"
-#include "installer/msi_product.h"
-#include "installer/msi_strings.h"
-#include "installer/setup_flows.h"
-#include "installer/startup_options.h"
+#include "installer/core/install_operation.h"
+#include "installer/core/msi_api_win32.h"
+#include "installer/core/msi_exception.h"
+#include "installer/core/msi_product.h"
+#include "installer/core/msi_strings.h"
+#include "installer/core/setup_flows.h"
+#include "installer/core/startup_options.h"
 
 using namespace perivox;
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "installer/tests/png_libpng_writer.h"
-#include "installer/tests/png_stream_writer.h"
+#include "installer/png/tests/png_libpng_writer.h"
+#include "installer/png/tests/png_stream_writer.h"
 
 namespace {
 
