@@ -74,7 +74,7 @@ while read -r target max_len; do
     failed=1
   elif [ "$status" -ne 0 ] || [ "$after" -gt "$before" ]; then
     echo "fuzz $target: FOUND something (exit $status); $stats"
-    grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error:|fingerprint fuzz target:|vein_match_fuzz:)" "$log" | head -n 5 | sed 's/^/  /'
+    grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error:|fingerprint fuzz target:|vein_match_fuzz:|adapter fuzz target:|installer fuzz target:)" "$log" | head -n 5 | sed 's/^/  /'
     grep -E "Test unit written to" "$log" | sed 's/^.*Test unit written to /  input: /'
     echo "  log: $log; replay: $build/bin/$target INPUT"
     failed=1

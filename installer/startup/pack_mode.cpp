@@ -81,6 +81,20 @@ bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::H
     if (!block.Allocate(size)) return Refuse(api, kErrorNotEnoughMemory);
     if (!api.VersionInfo(path, size, block.Get())) return false;
 
+    // The system's buffer is larger than the resource (room for its own conversions): only
+    // the block's own length goes back, or the resource would grow on every pack.
+    std::uint16_t length = 0;
+    if (size < sizeof length) return Refuse(api, kErrorInvalidData);
+    std::memcpy(&length, block.Get(), sizeof length);
+    if (length < 6 || length > size) return Refuse(api, kErrorInvalidData);
+    // The query hands out a place and the length the value claims, whatever the block holds:
+    // what is written must lie in the block that goes back.
+    const auto begin = reinterpret_cast<std::uintptr_t>(block.Get());
+    const auto inBlock = [&](const void* place, std::uint64_t bytes) {
+        const auto at = reinterpret_cast<std::uintptr_t>(place);
+        return at >= begin && at - begin <= length && bytes <= length - (at - begin);
+    };
+
     void* fixed = nullptr;
     std::uint32_t fixedSize = 0;
     void* translation = nullptr;
@@ -92,6 +106,7 @@ bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::H
         translationSize < 4) {
         return Refuse(api, kErrorResourceTypeNotFound);
     }
+    if (!inBlock(fixed, 52) || !inBlock(translation, 4)) return Refuse(api, kErrorInvalidData);
     std::uint16_t pair[2];
     std::memcpy(pair, translation, sizeof pair);
     const std::uint16_t language = pair[0], codepage = pair[1];
@@ -111,6 +126,7 @@ bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::H
         if (!api.QueryValue(block.Get(), ValuePath(v.name, language, codepage), &place, &room)) {
             return Refuse(api, kErrorResourceTypeNotFound);
         }
+        if (!inBlock(place, std::uint64_t{room} * 2)) return Refuse(api, kErrorInvalidData);
         if (!CopyIntoRoom(place, room, v.text)) return Refuse(api, kErrorInsufficientBuffer);
     }
 
@@ -124,11 +140,30 @@ bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::H
     Store32(f + 16, ms);  // ProductVersionMS
     Store32(f + 20, ls);  // ProductVersionLS
 
-    // The system's buffer is larger than the resource (room for its own conversions): only
-    // the block's own length goes back, or the resource would grow on every pack.
-    std::uint16_t length = 0;
-    std::memcpy(&length, block.Get(), sizeof length);
-    if (length < 6 || length > size) return Refuse(api, kErrorInvalidData);
+    // A room that runs over another value or node spoils what was written before it: the
+    // block goes back only when it still reads as written.
+    void* again = nullptr;
+    std::uint32_t againSize = 0;
+    if (!api.QueryValue(block.Get(), L"\\VarFileInfo\\Translation", &again, &againSize) || againSize < 4 ||
+        !inBlock(again, 4) || std::memcmp(again, pair, sizeof pair) != 0) {
+        return Refuse(api, kErrorInvalidData);
+    }
+    for (const auto& v : values) {
+        void* place = nullptr;
+        std::uint32_t room = 0;
+        const std::vector<std::uint16_t> units = Utf16(v.text);
+        if (!api.QueryValue(block.Get(), ValuePath(v.name, language, codepage), &place, &room) ||
+            room < units.size() + 1 || !inBlock(place, std::uint64_t{room} * 2)) {
+            return Refuse(api, kErrorInvalidData);
+        }
+        std::vector<std::uint16_t> read(units.size() + 1);
+        std::memcpy(read.data(), place, read.size() * 2);
+        if (read.back() != 0 || !std::equal(units.begin(), units.end(), read.begin())) {
+            return Refuse(api, kErrorInvalidData);
+        }
+    }
+    if (!api.QueryValue(block.Get(), L"\\", &again, &againSize) || again != fixed) return Refuse(api, kErrorInvalidData);
+
     // Written in another language, a second resource would appear beside the old one, and the
     // system would go on reading the old one.
     const std::vector<std::uint16_t> languages = api.VersionLanguages(path);

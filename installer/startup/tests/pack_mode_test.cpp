@@ -358,6 +358,42 @@ TEST_F(PackMode, RefusesWhatWouldBreakAndSaysWhy) {
     }
 }
 
+// The system's query hands out the length a value claims, not what its node holds: a room that
+// runs past the block, or over a value written before it, is refused, never written through.
+TEST_F(PackMode, ARoomBeyondItsNodeIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> order;  // of the texts in the table
+        std::uint16_t claimed;              // ProductName's value length, in characters
+    } cases[] = {
+        {"past the block's end", {u"FileDescription", u"FileVersion", u"ProductVersion", u"ProductName"}, 2000},
+        {"over a value written before", {u"FileVersion", u"ProductVersion", u"ProductName", u"FileDescription"}, 400},
+    };
+    for (const Case& c : cases) {
+        VersionResource r = ShippedVersion();
+        std::vector<VersionText> texts;
+        for (const std::u16string& name : c.order) {
+            for (const VersionText& t : r.texts) {
+                if (t.name == name) texts.push_back(t);
+            }
+        }
+        r.texts = texts;
+        std::vector<std::uint8_t> block = BuildVersionBlock(r);
+        const auto v = FindVersionValue(block.data(), block.size(), u"\\StringFileInfo\\040904b0\\ProductName");
+        ASSERT_TRUE(v) << c.what;
+        // Its value length sits 30 bytes before the value: length, value length, type, key.
+        block[v->offset - 30] = static_cast<std::uint8_t>(c.claimed);
+        block[v->offset - 29] = static_cast<std::uint8_t>(c.claimed >> 8);
+        api.programs[api.module].version[0x0409] = block;
+        api.programs.erase(L"C:\\out\\Setup.exe");
+        api.error = 0;
+        // 250 characters: more than the node's 190, less than the room claimed.
+        EXPECT_FALSE(PackPackage(api, Options(L"1.0", std::wstring(250, L'n')))) << c.what;
+        EXPECT_EQ(api.error, kErrorInvalidData) << c.what;
+        ExpectNothingLeft();
+    }
+}
+
 TEST_F(PackMode, PackageSizeLimit) {
     struct Case {
         std::uint64_t size;
