@@ -2,6 +2,7 @@
 # tested natively with a fake of adapter_system.h. It leaves CurrentSystem() to whoever links
 # it. `Haskeld` is the 64-bit DLL: the core plus the Win32 shell (*_win32.cpp).
 add_library(haskeld_core STATIC
+  adapter_context.cpp
   member_support.cpp
   trace_gate.cpp
   sensor_control.cpp
