@@ -22,10 +22,10 @@ kestrova_add_test(haskeld_core_tests
     tests/adapter_members_test.cpp
     tests/engine_interface_test.cpp
     tests/stored_template_test.cpp
-    tests/fake_storage.cpp
+    tests/stored_records.cpp
     tests/verification_members_test.cpp
     tests/enrollment_members_test.cpp
-  LIBS haskeld_core
+  LIBS haskeld_core wbf_storage_standin
 )
 
 if(KESTROVA_WIN64)
