@@ -2,6 +2,7 @@
 # tested natively with a fake of adapter_system.h. It leaves CurrentSystem() to whoever links
 # it. `Haskeld` is the 64-bit DLL: the core plus the Win32 shell (*_win32.cpp).
 add_library(haskeld_core STATIC
+  adapter_context.cpp
   member_support.cpp
   trace_gate.cpp
   sensor_control.cpp
@@ -21,10 +22,10 @@ kestrova_add_test(haskeld_core_tests
     tests/adapter_members_test.cpp
     tests/engine_interface_test.cpp
     tests/stored_template_test.cpp
-    tests/fake_storage.cpp
+    tests/stored_records.cpp
     tests/verification_members_test.cpp
     tests/enrollment_members_test.cpp
-  LIBS haskeld_core
+  LIBS haskeld_core wbf_storage_standin
 )
 
 if(KESTROVA_WIN64)

@@ -27,6 +27,15 @@ struct AdapterContext {
 inline constexpr std::uint32_t kAlgorithmFingerprint = 1;
 inline constexpr std::uint32_t kAlgorithmVein = 2;
 
+// The frame each kind's engine reads from the probe's start, whatever the sample holds:
+// 320 x 480 prints, 200 x 400 vein images.
+inline constexpr std::uint32_t kFingerprintFrameBytes = 320 * 480;
+inline constexpr std::uint32_t kVeinFrameBytes = 200 * 400;
+
+inline constexpr std::uint32_t FrameBytesOf(std::uint32_t kind) {
+    return kind == kAlgorithmVein ? kVeinFrameBytes : kFingerprintFrameBytes;
+}
+
 inline AdapterContext* ContextOf(const WINBIO_PIPELINE* pipeline) {
     return reinterpret_cast<AdapterContext*>(pipeline->EngineContext);
 }

@@ -13,6 +13,9 @@
 namespace haskeld {
 namespace {
 
+// The members check a probe for the frame size of its unit's kind; the vein engine reads that.
+static_assert(FrameBytesOf(kAlgorithmVein) == kVeinImageBytes);
+
 constexpr std::uint32_t kPowerSuspend = 4;             // PBT_APMSUSPEND
 constexpr std::uint32_t kPowerStatusChange = 10;       // PBT_APMPOWERSTATUSCHANGE
 constexpr std::uint32_t kPowerResumeAutomatic = 18;    // PBT_APMRESUMEAUTOMATIC
@@ -41,27 +44,6 @@ std::unique_ptr<RecognitionEngine> BuildEngine(std::uint32_t kind, bool* outOfMe
 }
 
 }  // namespace
-
-void FreeSampleCopy(AdapterContext& context) {
-    CurrentSystem().FreeLocal(context.SampleCopy);
-    context.SampleCopy = nullptr;
-    context.SampleCopySize = 0;
-}
-
-void ReleaseEnrollmentSlots(AdapterContext& context) {
-    if (context.Slots == nullptr) return;
-    AdapterSystem& system = CurrentSystem();
-    // Slots are made only for an engine's sample hint; without an engine there is only the array.
-    const std::uint32_t count = context.Engine != nullptr ? context.Engine->GetSampleHint() : 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (context.Slots[i].Buffer != nullptr) {
-            system.FreeLocal(context.Slots[i].Buffer);
-            context.Slots[i].Buffer = nullptr;
-        }
-    }
-    system.FreeLocal(context.Slots);
-    context.Slots = nullptr;
-}
 
 KstHResult KST_WINBIO_CALL Attach(WINBIO_PIPELINE* Pipeline) {
     return RunMember("Attach", [&]() -> KstHResult {

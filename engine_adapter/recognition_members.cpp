@@ -9,7 +9,6 @@
 #include "engine_adapter/member_support.h"
 #include "engine_adapter/sensor_control.h"
 #include "engine_adapter/stored_template.h"
-#include "engine_adapter/vein_engine.h"
 
 namespace haskeld {
 namespace {
@@ -18,9 +17,6 @@ namespace {
 constexpr std::uint64_t kPixelsBehindStandardData =
     sizeof(WINBIO_BDB_ANSI_381_HEADER) + sizeof(WINBIO_BDB_ANSI_381_RECORD);
 static_assert(kPixelsBehindStandardData == 56);
-
-// What each engine reads from the probe's start, whatever the sample holds.
-constexpr std::uint32_t kFingerprintFrameBytes = 320 * 480;
 
 constexpr std::uint8_t kTrue = 1;
 constexpr std::uint8_t kFalse = 0;
@@ -55,10 +51,6 @@ void TraceDatabaseSize(WINBIO_PIPELINE* pipeline, const char* name) {
     Trace(kTraceInfo, "%s: database size 0x%08X, %llu available of %llu", name,
           static_cast<unsigned>(hr), static_cast<unsigned long long>(available),
           static_cast<unsigned long long>(total));
-}
-
-std::uint32_t FrameBytesOf(std::uint32_t kind) {
-    return kind == kAlgorithmVein ? kVeinImageBytes : kFingerprintFrameBytes;
 }
 
 // The pixels behind the kept sample's headers, or false when the sample cannot hold the frame

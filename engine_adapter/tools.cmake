@@ -12,9 +12,7 @@ if(KESTROVA_WIN64)
 endif()
 
 if(KESTROVA_HOST)
-  # The storage stand-in is portable; the service host's library around it is Windows only.
-  add_executable(recognition_members_bench bench/recognition_members_bench.cpp
-                 ${CMAKE_SOURCE_DIR}/platform/wbf/service_host/storage_standin.cpp)
+  add_executable(recognition_members_bench bench/recognition_members_bench.cpp)
   target_link_libraries(recognition_members_bench PRIVATE
-    haskeld_core haskeld_road vein_core kestrova_test_support benchmark::benchmark)
+    haskeld_core haskeld_road wbf_storage_standin vein_core kestrova_test_support benchmark::benchmark)
 endif()

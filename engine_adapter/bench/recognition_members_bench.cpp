@@ -19,7 +19,7 @@
 #include "engine_adapter/sensor_control.h"
 #include "engine_adapter/tests/engine_fakes.h"
 #include "engine_adapter/tools/road_service.h"
-#include "platform/wbf/service_host/storage_standin.h"
+#include "platform/wbf/storage_standin.h"
 #include "support/sample_data.h"
 
 namespace haskeld {

@@ -10,7 +10,8 @@
 #include "engine_adapter/fingerprint_sdk/fixtures/synthetic_print.h"
 #include "engine_adapter/stored_template.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/stored_records.h"
+#include "platform/wbf/storage_standin.h"
 #include "engine_adapter/tests/members_test_support.h"
 #include "engine_adapter/trace_gate.h"
 #include "engine_adapter/vein_engine.h"
@@ -19,7 +20,7 @@ namespace haskeld {
 namespace {
 
 using test::Fake;
-using test::FakeStorage;
+using wbfhost::StorageMember;
 using test::GuidIdentity;
 using test::ScriptedEngine;
 using test::VeinBlob;
@@ -113,20 +114,20 @@ TEST_F(Enrollment, AVeinEnrollmentIsCompleteAfterOneSampleAndItsCommitIsTheWhole
     Fake().ioCalls.clear();
     ASSERT_EQ(Commit(identity, 3, payload, sizeof payload), S_OK);
     EXPECT_EQ(Fake().Lights(), kSuccessLights);
-    ASSERT_EQ(storage.added.size(), 1u);
-    const test::AddedRecord& r = storage.added[0];
-    EXPECT_EQ(std::memcmp(&r.identity, &identity, sizeof identity), 0);
-    EXPECT_EQ(r.subFactor, 3);
-    EXPECT_EQ(r.index, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
-    EXPECT_EQ(r.indexElementCount, 2u);
-    EXPECT_EQ(r.payload, payload);
-    EXPECT_EQ(r.payloadSize, sizeof payload);
+    ASSERT_EQ(storage.Added().size(), 1u);
+    const wbfhost::AddedRecord& r = storage.Added()[0];
+    EXPECT_EQ(std::memcmp(&r.copy.identity, &identity, sizeof identity), 0);
+    EXPECT_EQ(r.copy.subFactor, 3);
+    EXPECT_EQ(r.copy.indexVector, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
+    EXPECT_EQ(r.given.IndexElementCount, 2u);
+    EXPECT_EQ(r.given.PayloadBlob, payload);
+    EXPECT_EQ(r.given.PayloadBlobSize, sizeof payload);
     // Template length + 12, "OIBK", version 1, reserved 0, the kind, then the template.
-    ASSERT_EQ(r.blobSize, 6282u + 12);
-    ASSERT_EQ(r.blob.size(), r.blobSize);
+    ASSERT_EQ(r.given.TemplateBlobSize, 6282u + 12);
+    ASSERT_EQ(r.copy.templateBlob.size(), r.given.TemplateBlobSize);
     const std::uint8_t header[12] = {'O', 'I', 'B', 'K', 1, 0, 0, 0, 2, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(r.blob.data(), header, sizeof header), 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(r.blob.begin() + 12, r.blob.end()), test::RawVeinTemplate(5));
+    EXPECT_EQ(std::memcmp(r.copy.templateBlob.data(), header, sizeof header), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.copy.templateBlob.begin() + 12, r.copy.templateBlob.end()), test::RawVeinTemplate(5));
 
     EXPECT_EQ(Status(), WINBIO_E_INVALID_DEVICE_STATE);
     EXPECT_EQ(Hash(), WINBIO_E_INVALID_DEVICE_STATE);
@@ -136,17 +137,19 @@ TEST_F(Enrollment, AVeinEnrollmentIsCompleteAfterOneSampleAndItsCommitIsTheWhole
     std::uint8_t match = 0, *back = nullptr, *hash = nullptr;
     std::size_t backSize = 0, hashSize = 0;
     std::uint32_t reject = 0;
+    // The storage keeps a copy of the payload and hands back its own buffer.
+    const std::vector<std::uint8_t> given(payload, payload + sizeof payload);
     ASSERT_EQ(VerifyFeatureSet(&pipeline, &probeId, 3, &match, &back, &backSize, &hash, &hashSize, &reject), S_OK);
-    EXPECT_EQ(back, payload);
-    EXPECT_EQ(backSize, sizeof payload);
+    ASSERT_EQ(backSize, sizeof payload);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + backSize), given);
     WINBIO_IDENTITY found{};
     std::uint8_t sub = 0;
     back = nullptr;
     ASSERT_EQ(IdentifyFeatureSet(&pipeline, &found, &sub, &back, &backSize, &hash, &hashSize, &reject), S_OK);
     EXPECT_EQ(std::memcmp(&found, &identity, sizeof identity), 0);
     EXPECT_EQ(sub, 3);
-    EXPECT_EQ(back, payload);
-    EXPECT_EQ(backSize, sizeof payload);
+    ASSERT_EQ(backSize, sizeof payload);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + backSize), given);
 }
 
 // The real fingerprint engine over its own SDK: five samples of one print enrolled, then the
@@ -163,10 +166,10 @@ TEST_F(Enrollment, AFingerprintEnrolledFromFiveSamplesIsVerifiedAndIdentified) {
     EXPECT_EQ(none.hr, S_OK);
     EXPECT_EQ(none.duplicate, 0);
     ASSERT_EQ(Commit(GuidIdentity(7)), S_OK);
-    ASSERT_EQ(storage.added.size(), 1u);
-    const test::AddedRecord& r = storage.added[0];
-    EXPECT_EQ(r.index, (std::vector<std::uint32_t>{kAlgorithmFingerprint, 0}));
-    const StoredTemplate stored = ReadStoredTemplate(r.blob.data(), r.blob.size());
+    ASSERT_EQ(storage.Added().size(), 1u);
+    const wbfhost::AddedRecord& r = storage.Added()[0];
+    EXPECT_EQ(r.copy.indexVector, (std::vector<std::uint32_t>{kAlgorithmFingerprint, 0}));
+    const StoredTemplate stored = ReadStoredTemplate(r.copy.templateBlob.data(), r.copy.templateBlob.size());
     EXPECT_EQ(stored.Kind, kAlgorithmFingerprint);
     EXPECT_EQ((stored.Template.Length - 3) % 666, 0u);
 
@@ -295,7 +298,7 @@ TEST_F(Enrollment, ClearContextEndsTheEnrollmentUntilTheNextCreate) {
     EXPECT_EQ(Update(), WINBIO_E_INVALID_DEVICE_STATE);
     EXPECT_EQ(Commit(GuidIdentity(1)), WINBIO_E_INVALID_DEVICE_STATE);
     EXPECT_EQ(Check().hr, E_FAIL);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
     ASSERT_EQ(AcceptVein(5), S_OK);
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
     EXPECT_EQ(Update(), S_OK);
@@ -318,7 +321,7 @@ TEST_F(Enrollment, CommitRefusesABadSubFactorOrIdentityTypeAndStaysOpen) {
     EXPECT_EQ(Commit(wildcard), E_INVALIDARG);
     EXPECT_EQ(Commit(null), E_INVALIDARG);
     EXPECT_EQ(Commit(GuidIdentity(1), 0), E_INVALIDARG);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
     EXPECT_EQ(Status(), WINBIO_I_MORE_DATA);
     WINBIO_IDENTITY sid{};
     sid.Type = WINBIO_ID_TYPE_SID;
@@ -328,13 +331,13 @@ TEST_F(Enrollment, CommitRefusesABadSubFactorOrIdentityTypeAndStaysOpen) {
 
 TEST_F(Enrollment, ADuplicateSubjectIsRefusedAndTheEnrollmentCanStillBeDiscarded) {
     AttachKind(kAlgorithmVein);
-    storage.Add(1, kAlgorithmVein, VeinBlob(9), 2);
+    Add(1, kAlgorithmVein, VeinBlob(9), 2);
     ASSERT_EQ(AcceptVein(5), S_OK);
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
     ASSERT_EQ(Update(), S_OK);
     Fake().ioCalls.clear();
     EXPECT_EQ(Commit(GuidIdentity(1), 2), WINBIO_E_DUPLICATE_ENROLLMENT);
-    EXPECT_TRUE(storage.added.empty());
+    EXPECT_TRUE(storage.Added().empty());
     EXPECT_EQ(Status(), WINBIO_I_MORE_DATA);
     EXPECT_EQ(DiscardEnrollment(&pipeline), S_OK);
     EXPECT_EQ(Fake().Lights(), kFailureLights);
@@ -355,12 +358,12 @@ TEST_F(Enrollment, CommitOfAFailedOrEmptyBuildIsABadStateAndStaysOpen) {
     engine->buildResult = 0;
     engine->builtLength = 0;
     EXPECT_EQ(Commit(GuidIdentity(1)), WINBIO_E_INVALID_DEVICE_STATE);
-    EXPECT_TRUE(storage.added.empty());
+    EXPECT_TRUE(storage.Added().empty());
     EXPECT_EQ(Status(), WINBIO_I_MORE_DATA);
     engine->builtLength = 40;
     EXPECT_EQ(Commit(GuidIdentity(1)), S_OK);
-    ASSERT_EQ(storage.added.size(), 1u);
-    EXPECT_EQ(storage.added[0].blobSize, 52u);
+    ASSERT_EQ(storage.Added().size(), 1u);
+    EXPECT_EQ(storage.Added()[0].given.TemplateBlobSize, 52u);
 }
 
 TEST_F(Enrollment, ANullPayloadIsStoredWithSizeZero) {
@@ -369,9 +372,9 @@ TEST_F(Enrollment, ANullPayloadIsStoredWithSizeZero) {
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
     ASSERT_EQ(Update(), S_OK);
     ASSERT_EQ(Commit(GuidIdentity(1), 1, nullptr, 64), S_OK);
-    ASSERT_EQ(storage.added.size(), 1u);
-    EXPECT_EQ(storage.added[0].payload, nullptr);
-    EXPECT_EQ(storage.added[0].payloadSize, 0u);
+    ASSERT_EQ(storage.Added().size(), 1u);
+    EXPECT_EQ(storage.Added()[0].given.PayloadBlob, nullptr);
+    EXPECT_EQ(storage.Added()[0].given.PayloadBlobSize, 0u);
 }
 
 // From the blob on the enrollment is over, whatever AddRecord says; no lights on failure.
@@ -388,14 +391,14 @@ TEST_F(Enrollment, AFailingOrMissingAddRecordClosesTheEnrollmentWithItsResult) {
                           Case{"no storage interface", true, false, S_OK, E_POINTER}}) {
         SCOPED_TRACE(c.what);
         SetUp();
-        storage.failures.clear();
-        storage.table = FakeStorage().table;
+        storage.ClearFailures();
+        storage.RestoreMembers();
         AttachKind(kAlgorithmVein);
         ASSERT_EQ(AcceptVein(5), S_OK);
         ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
         ASSERT_EQ(Update(), S_OK);
-        if (c.answer != S_OK) storage.failures["AddRecord"] = c.answer;
-        if (c.noAddRecord) storage.table.AddRecord = nullptr;
+        if (c.answer != S_OK) storage.Fail(StorageMember::AddRecord, c.answer);
+        if (c.noAddRecord) storage.RemoveMember(StorageMember::AddRecord);
         if (c.noInterface) pipeline.StorageInterface = nullptr;
         Fake().ioCalls.clear();
         EXPECT_EQ(Commit(GuidIdentity(1)), c.expected);
@@ -411,10 +414,10 @@ TEST_F(Enrollment, AFailingOrMissingAddRecordClosesTheEnrollmentWithItsResult) {
 
 TEST_F(Enrollment, CheckForDuplicateFindsTheMatchingRecordOfTheUnitsKind) {
     AttachKind(kAlgorithmVein);
-    storage.Add(1, kAlgorithmVein, VeinBlob(9), 1);
-    storage.Add(2, kAlgorithmFingerprint, test::Blob(kAlgorithmVein, test::RawVeinTemplate(5)), 1);
-    storage.Add(3, kAlgorithmVein, std::vector<std::uint8_t>(5, 2), 1);
-    storage.Add(4, kAlgorithmVein, VeinBlob(5), 6);
+    Add(1, kAlgorithmVein, VeinBlob(9), 1);
+    Add(2, kAlgorithmFingerprint, test::Blob(kAlgorithmVein, test::RawVeinTemplate(5)), 1);
+    Add(3, kAlgorithmVein, std::vector<std::uint8_t>(5, 2), 1);
+    Add(4, kAlgorithmVein, VeinBlob(5), 6);
     ASSERT_EQ(AcceptVein(5), S_OK);
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
     ASSERT_EQ(Update(), S_OK);
@@ -425,7 +428,8 @@ TEST_F(Enrollment, CheckForDuplicateFindsTheMatchingRecordOfTheUnitsKind) {
     EXPECT_EQ(d.subFactor, 6);
     const WINBIO_IDENTITY expected = GuidIdentity(4);
     EXPECT_EQ(std::memcmp(&d.identity, &expected, sizeof expected), 0);
-    EXPECT_EQ(storage.queriedIndex, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
+    ASSERT_NE(storage.LastCall(StorageMember::QueryByContent), nullptr);
+    EXPECT_EQ(storage.LastCall(StorageMember::QueryByContent)->indexVector, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
     EXPECT_EQ(Fake().Lights(), kNoLights);
     EXPECT_EQ(Status(), WINBIO_I_MORE_DATA);
 }
@@ -438,8 +442,8 @@ TEST_F(Enrollment, CheckForDuplicateWithoutAMatchOrWithoutRecordsIsNoDuplicate) 
     Duplicate d = Check();
     EXPECT_EQ(d.hr, S_OK);
     EXPECT_EQ(d.duplicate, 0);
-    storage.Add(1, kAlgorithmVein, VeinBlob(9));
-    storage.Add(2, kAlgorithmVein, VeinBlob(8));
+    Add(1, kAlgorithmVein, VeinBlob(9));
+    Add(2, kAlgorithmVein, VeinBlob(8));
     d = Check();
     EXPECT_EQ(d.hr, S_OK);
     EXPECT_EQ(d.duplicate, 0);
@@ -448,7 +452,7 @@ TEST_F(Enrollment, CheckForDuplicateWithoutAMatchOrWithoutRecordsIsNoDuplicate) 
 
 struct CheckFailure {
     const char* what;
-    const char* member;
+    StorageMember member;
     KstHResult answer;
     KstHResult expected;
 };
@@ -459,12 +463,12 @@ class DuplicateStorage : public Enrollment, public ::testing::WithParamInterface
 TEST_P(DuplicateStorage, NoResultsMeansNoDuplicateAndOtherFailuresPassThrough) {
     const CheckFailure& c = GetParam();
     AttachKind(kAlgorithmVein);
-    storage.Add(1, kAlgorithmVein, VeinBlob(9));
-    storage.Add(2, kAlgorithmVein, VeinBlob(5));
+    Add(1, kAlgorithmVein, VeinBlob(9));
+    Add(2, kAlgorithmVein, VeinBlob(5));
     ASSERT_EQ(AcceptVein(5), S_OK);
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
     ASSERT_EQ(Update(), S_OK);
-    storage.failures[c.member] = c.answer;
+    storage.Fail(c.member, c.answer);
     const Duplicate d = Check();
     EXPECT_EQ(d.hr, c.expected);
     EXPECT_EQ(d.duplicate, 0);
@@ -473,18 +477,18 @@ TEST_P(DuplicateStorage, NoResultsMeansNoDuplicateAndOtherFailuresPassThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DuplicateStorage,
-    ::testing::Values(CheckFailure{"QueryByContent: no results", "QueryByContent", WINBIO_E_DATABASE_NO_RESULTS, S_OK},
-                      CheckFailure{"QueryByContent fails", "QueryByContent", kStorageDenied, kStorageDenied},
-                      CheckFailure{"FirstRecord fails", "FirstRecord", kStorageDenied, kStorageDenied},
-                      CheckFailure{"GetCurrentRecord: no results", "GetCurrentRecord", WINBIO_E_DATABASE_NO_RESULTS, S_OK},
-                      CheckFailure{"GetCurrentRecord fails", "GetCurrentRecord", kStorageDenied, kStorageDenied},
-                      CheckFailure{"NextRecord: no more", "NextRecord", WINBIO_E_DATABASE_NO_MORE_RECORDS, S_OK},
-                      CheckFailure{"NextRecord fails", "NextRecord", kStorageDenied, kStorageDenied}));
+    ::testing::Values(CheckFailure{"QueryByContent: no results", StorageMember::QueryByContent, WINBIO_E_DATABASE_NO_RESULTS, S_OK},
+                      CheckFailure{"QueryByContent fails", StorageMember::QueryByContent, kStorageDenied, kStorageDenied},
+                      CheckFailure{"FirstRecord fails", StorageMember::FirstRecord, kStorageDenied, kStorageDenied},
+                      CheckFailure{"GetCurrentRecord: no results", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, S_OK},
+                      CheckFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord, kStorageDenied, kStorageDenied},
+                      CheckFailure{"NextRecord: no more", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_MORE_RECORDS, S_OK},
+                      CheckFailure{"NextRecord fails", StorageMember::NextRecord, kStorageDenied, kStorageDenied}));
 
 // Judged after the build: a failed build or an empty template is no answer at all.
 TEST_F(Enrollment, CheckForDuplicateWithoutAnEnrollmentTemplateFails) {
     ScriptedEngine* engine = AttachScripted(2);
-    storage.Add(1, kAlgorithmFingerprint, test::Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(40, 1)));
+    Add(1, kAlgorithmFingerprint, test::Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(40, 1)));
     ASSERT_EQ(AcceptFrame(), S_OK);
     EXPECT_EQ(Check().hr, E_FAIL);  // no enrollment
     ASSERT_EQ(CreateEnrollment(&pipeline), S_OK);
@@ -495,7 +499,7 @@ TEST_F(Enrollment, CheckForDuplicateWithoutAnEnrollmentTemplateFails) {
     engine->buildResult = 0;
     engine->builtLength = 0;
     EXPECT_EQ(Check().hr, E_FAIL);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
     engine->builtLength = 40;
     const Duplicate d = Check();
     EXPECT_EQ(d.hr, S_OK);
@@ -514,8 +518,8 @@ TEST_F(Enrollment, EachAllocationOfAnEnrollmentCanFailWithoutALeak) {
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         SetUp();
-        storage.records.clear();
-        storage.added.clear();
+        storage.ClearRecords();
+        storage.ClearCalls();
         AttachKind(kAlgorithmVein);
         ASSERT_EQ(AcceptVein(5), S_OK);
         Fake().failAllocationAt = Fake().allocations + k;
@@ -536,7 +540,7 @@ TEST_F(Enrollment, EachAllocationOfAnEnrollmentCanFailWithoutALeak) {
         }
         const KstHResult committed = Commit(GuidIdentity(1));
         EXPECT_EQ(committed, k == 3 ? E_OUTOFMEMORY : S_OK);
-        EXPECT_EQ(storage.added.size(), k == 3 ? 0u : 1u);
+        EXPECT_EQ(storage.Added().size(), k == 3 ? 0u : 1u);
         EXPECT_EQ(context()->Enrolling, 0u);
         ASSERT_EQ(Detach(&pipeline), S_OK);
         EXPECT_TRUE(Fake().live.empty());

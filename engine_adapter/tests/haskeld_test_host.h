@@ -14,7 +14,7 @@
 #include "platform/wbf/service_host/adapter_library.h"
 #include "platform/wbf/service_host/registry_values.h"
 #include "platform/wbf/service_host/simulated_os.h"
-#include "platform/wbf/service_host/storage_standin.h"
+#include "platform/wbf/storage_standin.h"
 #include "platform/wbf/wbf_types.h"
 
 namespace haskeld_test {

@@ -1,7 +1,7 @@
 // What the matching and enrollment tests of the shipped DLL share: identities, stored blobs
 // built by hand, vein templates made by the vein SDK itself (so a stored template does not
-// depend on the members under test), records whose blob or identity the storage stand-in
-// could not hand out (null, short, beyond 32 bits, right before a no-access page), the lights
+// depend on the members under test), records whose blob the storage stand-in could not hand
+// out (one that ends right before a no-access page), the lights
 // the driver was asked for, and the members' out-parameters gathered per call.
 #pragma once
 
@@ -105,9 +105,9 @@ private:
     std::size_t size_;
 };
 
-// Records whose blob or identity the stand-in cannot hold. The stand-in keeps a placeholder
-// record (its blob a tag) so that queries, counts and walks stay its own; GetCurrentRecord
-// then hands out what the tag names instead.
+// Records whose blob the stand-in cannot hand out. The stand-in keeps a placeholder record (its
+// blob a tag) so that queries, counts and walks stay its own; GetCurrentRecord then hands out
+// the blob the tag names instead. A missing identity is the stand-in's own.
 class RecordOverrides {
 public:
     struct Override {
@@ -134,7 +134,7 @@ public:
         std::memcpy(blob.data(), "TAG!", 4);
         std::memcpy(blob.data() + 4, &tag, 4);
         overrides_.push_back(o);
-        storage_.Seed(RecordOf(identity, subFactor, kind, std::move(blob)));
+        storage_.Seed(RecordOf(identity, subFactor, kind, std::move(blob))).nullIdentity = o.nullIdentity;
     }
 
 private:
@@ -155,7 +155,6 @@ private:
         const Override& o = self->overrides_[tag];
         out->TemplateBlob = o.blob;
         out->TemplateBlobSize = o.blobSize;
-        if (o.nullIdentity) out->Identity = nullptr;
         return hr;
     }
 

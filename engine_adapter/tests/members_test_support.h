@@ -12,9 +12,10 @@
 #include "engine_adapter/adapter_context.h"
 #include "engine_adapter/engine_members.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/stored_records.h"
 #include "engine_adapter/trace_gate.h"
 #include "engine_adapter/vein_engine.h"
+#include "platform/wbf/storage_standin.h"
 
 namespace haskeld::test {
 
@@ -46,7 +47,7 @@ class StoredMembersTest : public MembersTest {
 protected:
     void SetUp() override {
         MembersTest::SetUp();
-        storage.Install(pipeline);
+        storage.Bind(pipeline);
         Fake().veinSdk.createResult = 0;
         Fake().veinSdk.scoreSameMark = 600.0f;
         Fake().veinSdk.scoreOtherMark = 100.0f;
@@ -78,7 +79,13 @@ protected:
     }
     KstHResult AcceptVein(std::uint8_t mark) { return AcceptPixels(std::vector<std::uint8_t>(kVeinImageBytes, mark)); }
 
-    FakeStorage storage;
+    // A record of GuidIdentity(identity) under {kind, 0}, behind those held.
+    wbfhost::StoredRecord& Add(std::uint32_t identity, std::uint32_t kind, std::vector<std::uint8_t> blob,
+                               std::uint8_t subFactor = 1) {
+        return storage.Seed(Record(identity, kind, std::move(blob), subFactor));
+    }
+
+    wbfhost::StorageStandIn storage;
 };
 
 }  // namespace haskeld::test

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine_adapter/tests/stored_blob_cases.h"
+#include "engine_adapter/tests/stored_records.h"
 
 namespace haskeld {
 namespace {
@@ -37,51 +40,30 @@ std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, std::size_t templa
     return a;
 }
 
-struct BlobCase {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t kind;
-    std::size_t templateOffset;  // where the engine template starts in the blob
-    std::uint32_t templateLength;
-};
-
-void PrintTo(const BlobCase& c, std::ostream* os) { *os << c.what; }
-
-class ReadingRules : public ::testing::TestWithParam<BlobCase> {};
+class ReadingRules : public ::testing::TestWithParam<stored_blobs::StoredBlobCase> {};
 
 TEST_P(ReadingRules, GiveTheKindAndTheTemplatesRealBytes) {
-    const BlobCase& c = GetParam();
-    const ExactBlob blob(c.bytes);
-    const StoredTemplate t = ReadStoredTemplate(blob.data.get(), blob.size);
+    const stored_blobs::StoredBlobCase& c = GetParam();
+    const stored_blobs::StoredBlobRecord r = stored_blobs::StoredBlobOf(c.shape, test::RawVeinTemplate(5));
+    const ExactBlob blob(r.bytes);
+    WINBIO_IDENTITY identity{};
+    WINBIO_STORAGE_RECORD record{};
+    record.Identity = r.nullIdentity ? nullptr : &identity;
+    record.TemplateBlob = r.nullBlob ? nullptr : blob.data.get();
+    record.TemplateBlobSize = r.size;
+    const StoredTemplate t = ReadStoredRecord(record);
     EXPECT_EQ(t.Kind, c.kind);
-    EXPECT_EQ(t.Template.Length, c.templateLength);
     if (c.kind != kNoAlgorithmKind) {
         EXPECT_EQ(t.Template.Data, blob.data.get() + c.templateOffset);
+        EXPECT_EQ(t.Template.Length, r.size - c.templateOffset);
     } else {
         EXPECT_EQ(t.Template.Data, nullptr);
         EXPECT_EQ(t.Template.Length, 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadingRules,
-    ::testing::Values(
-        BlobCase{"header, fingerprint", Concat(Header(kStoredTemplateMagic, 1, 0, 1), 669), 1, 12, 669},
-        BlobCase{"header, vein", Concat(Header(kStoredTemplateMagic, 1, 0, 2), 6282), 2, 12, 6282},
-        BlobCase{"header with an empty template", Header(kStoredTemplateMagic, 1, 0, 2), 2, 12, 0},
-        BlobCase{"header with a short template", Concat(Header(kStoredTemplateMagic, 1, 0, 2), 31), 2, 12, 31},
-        BlobCase{"version 2", Concat(Header(kStoredTemplateMagic, 2, 0, 1), 669), 0, 0, 0},
-        BlobCase{"version 0", Concat(Header(kStoredTemplateMagic, 0, 0, 1), 669), 0, 0, 0},
-        BlobCase{"reserved not 0", Concat(Header(kStoredTemplateMagic, 1, 1, 1), 669), 0, 0, 0},
-        // Without the magic the whole blob is the template; its kind is read at offset 8.
-        BlobCase{"no magic, kind 2 at offset 8", Concat(Header(0x3153564B, 32, 6250, 2), 100), 2, 0, 112},
-        BlobCase{"no magic, exactly 12 bytes", Header(0, 0, 0, 1), 1, 0, 12},
-        BlobCase{"no magic, other kind", Concat(Header(0x11111111, 0, 0, 7), 4), 7, 0, 16},
-        // Too short for offset 8 to be read at all.
-        BlobCase{"11 bytes", std::vector<std::uint8_t>(11, 2), 0, 0, 0},
-        BlobCase{"magic alone", std::vector<std::uint8_t>{'O', 'I', 'B', 'K'}, 0, 0, 0},
-        BlobCase{"1 byte", std::vector<std::uint8_t>{1}, 0, 0, 0},
-        BlobCase{"empty", std::vector<std::uint8_t>{}, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ReadingRules, ::testing::ValuesIn(stored_blobs::kStoredBlobCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredTemplate, ANullBlobIsKindZeroWhateverItsSize) {
     EXPECT_EQ(ReadStoredTemplate(nullptr, 0).Kind, kNoAlgorithmKind);
@@ -98,19 +80,6 @@ TEST(StoredTemplate, ABlobBeyond32BitsIsKindZero) {
         EXPECT_EQ(ReadStoredTemplate(blob.data.get(), huge).Kind, kNoAlgorithmKind);
         EXPECT_EQ(ReadStoredTemplate(blob.data.get(), huge + 669).Template.Length, 0u);
     }
-}
-
-TEST(StoredTemplate, ARecordWithoutAnIdentityIsKindZero) {
-    std::vector<std::uint8_t> bytes = Concat(Header(kStoredTemplateMagic, 1, 0, 1), 669);
-    WINBIO_IDENTITY identity{};
-    WINBIO_STORAGE_RECORD record{};
-    record.TemplateBlob = bytes.data();
-    record.TemplateBlobSize = bytes.size();
-    record.Identity = &identity;
-    EXPECT_EQ(ReadStoredRecord(record).Kind, 1u);
-    EXPECT_EQ(ReadStoredRecord(record).Template.Length, 669u);
-    record.Identity = nullptr;
-    EXPECT_EQ(ReadStoredRecord(record).Kind, kNoAlgorithmKind);
 }
 
 TEST(StoredTemplate, TheHeaderIsOibkVersionOneReservedZeroAndTheKind) {

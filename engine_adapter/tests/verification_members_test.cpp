@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "engine_adapter/engine_members.h"
 #include "engine_adapter/stored_template.h"
 #include "engine_adapter/tests/fake_adapter_system.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/stored_records.h"
+#include "platform/wbf/storage_standin.h"
 #include "engine_adapter/tests/members_test_support.h"
+#include "engine_adapter/tests/stored_blob_cases.h"
 #include "engine_adapter/trace_gate.h"
 #include "engine_adapter/vein_engine.h"
 
@@ -19,7 +23,7 @@ namespace haskeld {
 namespace {
 
 using test::Fake;
-using test::FakeStorage;
+using wbfhost::StorageMember;
 using test::FakeVeinSdk;
 using test::GuidIdentity;
 using test::ScriptedEngine;
@@ -96,46 +100,48 @@ TEST_F(Recognition, VerifyArgumentChecksComeFirst) {
     const VerifyOut o = Verify(1);
     EXPECT_EQ(o.hr, E_FAIL);
     EXPECT_EQ(o.match, 0);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
 }
 
 TEST_F(Recognition, VerifyWithSubFactorZeroIsRefusedBeforeAnyStorageCall) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(1, kAlgorithmVein, VeinBlob(5), 0);
+    Add(1, kAlgorithmVein, VeinBlob(5), 0);
     const VerifyOut o = Verify(1, 0);
     EXPECT_EQ(o.hr, E_INVALIDARG);
     EXPECT_EQ(o.match, 0);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
 }
 
 // The storage is asked before the probe is made: an unknown identity costs no extraction.
 TEST_F(Recognition, VerifyOfAnUnknownIdentityIsNoMatchWithoutLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(1, kAlgorithmVein, VeinBlob(5));
+    Add(1, kAlgorithmVein, VeinBlob(5));
     ClearIo();
     const VerifyOut o = Verify(2);
     EXPECT_EQ(o.hr, WINBIO_E_NO_MATCH);
     EXPECT_EQ(o.match, 0);
     EXPECT_EQ(Fake().Lights(), kNoLights);
     EXPECT_EQ(Fake().veinSdk.createCalls, 0);
-    EXPECT_EQ(storage.calls, std::vector<std::string>{"QueryBySubject"});
+    EXPECT_EQ(storage.CalledMembers(), std::vector<StorageMember>{StorageMember::QueryBySubject});
 }
 
 TEST_F(Recognition, VerifyOfTheSubjectGivesItsPayloadAndSuccessLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
     std::uint8_t payload[7] = {1, 2, 3, 4, 5, 6, 7};
-    test::FakeRecord& r = storage.Add(3, kAlgorithmVein, VeinBlob(5));
-    r.payload = payload;
-    r.payloadSize = sizeof payload;
+    wbfhost::StoredRecord& r = Add(3, kAlgorithmVein, VeinBlob(5));
+    r.payload.assign(payload, payload + sizeof payload);
     ClearIo();
     const VerifyOut o = Verify(3);
     ASSERT_EQ(o.hr, S_OK);
     EXPECT_EQ(o.match, 1);
-    EXPECT_EQ(o.payload, payload);
-    EXPECT_EQ(o.payloadSize, sizeof payload);
+    // The storage's own buffer, still valid: no storage call came after the record.
+    ASSERT_EQ(storage.Calls().back().member, StorageMember::GetCurrentRecord);
+    EXPECT_EQ(o.payload, storage.Calls().back().record.PayloadBlob);
+    ASSERT_EQ(o.payloadSize, sizeof payload);
+    EXPECT_EQ(std::memcmp(o.payload, payload, sizeof payload), 0);
     EXPECT_EQ(o.hash, nullptr);
     EXPECT_EQ(o.hashSize, 0u);
     EXPECT_EQ(o.reject, 0u);
@@ -145,7 +151,7 @@ TEST_F(Recognition, VerifyOfTheSubjectGivesItsPayloadAndSuccessLights) {
 TEST_F(Recognition, VerifyOfAnotherFingerIsNoMatchWithFailureLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(6), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     ClearIo();
     const VerifyOut o = Verify(3);
     EXPECT_EQ(o.hr, WINBIO_E_NO_MATCH);
@@ -159,8 +165,8 @@ TEST_F(Recognition, VerifyOfAnotherFingerIsNoMatchWithFailureLights) {
 TEST_F(Recognition, VerifyExaminesOnlyTheFirstRecordOfTheSubject) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(9));
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(9));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     EXPECT_EQ(Verify(3).hr, WINBIO_E_NO_MATCH);
     EXPECT_EQ(Fake().veinSdk.matchCalls, 1);
 }
@@ -168,7 +174,7 @@ TEST_F(Recognition, VerifyExaminesOnlyTheFirstRecordOfTheSubject) {
 TEST_F(Recognition, AVeinRecordOnAFingerprintUnitIsNoMatchWithoutTheEngine) {
     ScriptedEngine* engine = AttachScripted(kAlgorithmFingerprint);
     ASSERT_EQ(AcceptPixels(std::vector<std::uint8_t>(320 * 480, 90)), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     ClearIo();
     const VerifyOut o = Verify(3);
     EXPECT_EQ(o.hr, WINBIO_E_NO_MATCH);
@@ -177,74 +183,35 @@ TEST_F(Recognition, AVeinRecordOnAFingerprintUnitIsNoMatchWithoutTheEngine) {
     EXPECT_EQ(Fake().Lights(), kNoLights);
 }
 
-struct BlobCase {
-    const char* what;
-    std::vector<std::uint8_t> blob;
-    bool nullBlob;
-    std::size_t claimedSize;  // 0: the blob's own
-    bool hasIdentity;
-    KstHResult expected;
-    const Lights* lights;
-    int sdkMatches;
-};
-void PrintTo(const BlobCase& c, std::ostream* os) { *os << c.what; }
-
-class StoredBlobs : public Recognition, public ::testing::WithParamInterface<BlobCase> {};
+class StoredBlobs : public Recognition, public ::testing::WithParamInterface<stored_blobs::StoredBlobCase> {};
 
 // Every blob is read within its bytes; the vein SDK sees only templates it can read whole.
 TEST_P(StoredBlobs, AreReadByTheRulesOnAVeinUnit) {
-    const BlobCase& c = GetParam();
+    const stored_blobs::StoredBlobCase& c = GetParam();
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    test::FakeRecord& r = storage.Add(3, kAlgorithmVein, c.blob);
-    r.nullBlob = c.nullBlob;
-    r.hasIdentity = c.hasIdentity;
-    if (c.claimedSize != 0) r.claimedBlobSize = c.claimedSize;
+    const stored_blobs::StoredBlobRecord blob = stored_blobs::StoredBlobOf(c.shape, RawVeinTemplate(5));
+    wbfhost::StoredRecord& r = Add(3, kAlgorithmVein, blob.bytes);
+    r.nullBlob = blob.nullBlob;
+    r.nullIdentity = blob.nullIdentity;
+    r.claimedBlobSize = blob.size;
     ClearIo();
     const VerifyOut o = Verify(3);
-    EXPECT_EQ(o.hr, c.expected);
-    EXPECT_EQ(o.match, c.expected == S_OK ? 1 : 0);
-    EXPECT_EQ(Fake().Lights(), *c.lights);
-    EXPECT_EQ(Fake().veinSdk.matchCalls, c.sdkMatches);
+    EXPECT_EQ(o.hr, c.matches ? S_OK : WINBIO_E_NO_MATCH);
+    EXPECT_EQ(o.match, c.matches ? 1 : 0);
+    // Records of the unit's kind reach the engine; only those light up.
+    const Lights& lights = c.matches ? kSuccessLights : c.kind == kAlgorithmVein ? kFailureLights : kNoLights;
+    EXPECT_EQ(Fake().Lights(), lights);
+    // The template's real length reaches the engine, which refuses a cut one before the SDK reads.
+    EXPECT_EQ(Fake().veinSdk.matchCalls, c.matches ? 1 : 0);
 }
 
-std::vector<std::uint8_t> WithKindByte(std::vector<std::uint8_t> t, std::uint8_t kind) {
-    t[8] = kind;  // the vein template's quality byte, where a header-less blob keeps its kind
-    return t;
-}
-
-std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> t, std::size_t n) {
-    t.resize(n);
-    return t;
-}
-
-const std::size_t kBeyond32Bits = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 13;
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoredBlobs,
-    ::testing::Values(
-        BlobCase{"header, version 1", VeinBlob(5), false, 0, true, S_OK, &kSuccessLights, 1},
-        BlobCase{"header, version 2", Blob(kAlgorithmVein, RawVeinTemplate(5), 2), false, 0, true,
-                 WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"no magic, kind 2 at offset 8", WithKindByte(RawVeinTemplate(5), 2), false, 0, true, S_OK,
-                 &kSuccessLights, 1},
-        BlobCase{"no magic, kind 1 at offset 8", WithKindByte(RawVeinTemplate(5), 1), false, 0, true,
-                 WINBIO_E_NO_MATCH, &kNoLights, 0},
-        // The template's real length reaches the engine, which refuses it before the SDK reads.
-        BlobCase{"header and a cut vein template",
-                 Blob(kAlgorithmVein, Cut(RawVeinTemplate(5), 100)),
-                 false, 0, true, WINBIO_E_NO_MATCH, &kFailureLights, 0},
-        BlobCase{"header alone", Blob(kAlgorithmVein, {}), false, 0, true, WINBIO_E_NO_MATCH, &kFailureLights, 0},
-        BlobCase{"11 bytes", std::vector<std::uint8_t>(11, 2), false, 0, true, WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"3 bytes", std::vector<std::uint8_t>{'O', 'I', 'B'}, false, 0, true, WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"empty", {}, false, 0, true, WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"null blob with a size", {}, true, 6294, true, WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"size beyond 32 bits", VeinBlob(5), false, kBeyond32Bits, true, WINBIO_E_NO_MATCH, &kNoLights, 0},
-        BlobCase{"no identity", VeinBlob(5), false, 0, false, WINBIO_E_NO_MATCH, &kNoLights, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, StoredBlobs, ::testing::ValuesIn(stored_blobs::kStoredBlobCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StorageFailure {
     const char* what;
-    const char* member;
+    std::optional<StorageMember> member;
     KstHResult answer;  // 0: the member is null
     bool noInterface;
     KstHResult expected;
@@ -257,13 +224,10 @@ TEST_P(VerifyStorage, FailuresBecomeNoMatchOrPassThrough) {
     const StorageFailure& c = GetParam();
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     if (c.noInterface) pipeline.StorageInterface = nullptr;
-    if (c.member != nullptr && c.answer != 0) storage.failures[c.member] = c.answer;
-    if (c.member != nullptr && c.answer == 0) {
-        if (std::string(c.member) == "QueryBySubject") storage.table.QueryBySubject = nullptr;
-        if (std::string(c.member) == "GetCurrentRecord") storage.table.GetCurrentRecord = nullptr;
-    }
+    if (c.member && c.answer != 0) storage.Fail(*c.member, c.answer);
+    if (c.member && c.answer == 0) storage.RemoveMember(*c.member);
     ClearIo();
     const VerifyOut o = Verify(3);
     EXPECT_EQ(o.hr, c.expected);
@@ -275,13 +239,13 @@ TEST_P(VerifyStorage, FailuresBecomeNoMatchOrPassThrough) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyStorage,
     ::testing::Values(
-        StorageFailure{"no storage interface", nullptr, 0, true, WINBIO_E_NO_MATCH},
-        StorageFailure{"no QueryBySubject", "QueryBySubject", 0, false, WINBIO_E_NO_MATCH},
-        StorageFailure{"QueryBySubject fails", "QueryBySubject", kStorageDenied, false, WINBIO_E_NO_MATCH},
-        StorageFailure{"no GetCurrentRecord", "GetCurrentRecord", 0, false, E_NOTIMPL},
-        StorageFailure{"GetCurrentRecord has no results", "GetCurrentRecord", WINBIO_E_DATABASE_NO_RESULTS, false,
+        StorageFailure{"no storage interface", std::nullopt, 0, true, WINBIO_E_NO_MATCH},
+        StorageFailure{"no QueryBySubject", StorageMember::QueryBySubject, 0, false, WINBIO_E_NO_MATCH},
+        StorageFailure{"QueryBySubject fails", StorageMember::QueryBySubject, kStorageDenied, false, WINBIO_E_NO_MATCH},
+        StorageFailure{"no GetCurrentRecord", StorageMember::GetCurrentRecord, 0, false, E_NOTIMPL},
+        StorageFailure{"GetCurrentRecord has no results", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, false,
                        WINBIO_E_NO_MATCH},
-        StorageFailure{"GetCurrentRecord fails", "GetCurrentRecord", WINBIO_E_DATABASE_CORRUPTED, false,
+        StorageFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_CORRUPTED, false,
                        WINBIO_E_DATABASE_CORRUPTED}));
 
 // ---- the probe's bounds
@@ -311,7 +275,7 @@ TEST_P(ProbeBounds, ASampleWithoutAWholeFrameIsABadCapture) {
         std::memcpy(sample.data(), &bir, sizeof bir);
     }
     ASSERT_EQ(AcceptBytes(sample), S_OK);
-    storage.Add(3, c.kind, Blob(c.kind, std::vector<std::uint8_t>(40, 1)));
+    Add(3, c.kind, Blob(c.kind, std::vector<std::uint8_t>(40, 1)));
     ClearIo();
     const VerifyOut o = Verify(3);
     if (c.refused) {
@@ -347,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Recognition, AnExtractionErrorEndsVerifyAndIdentifyWithEFailAndNoLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     Fake().veinSdk.createResult = 8;
     ClearIo();
     const VerifyOut v = Verify(3);
@@ -364,7 +328,7 @@ TEST_F(Recognition, AnExtractionErrorEndsVerifyAndIdentifyWithEFailAndNoLights) 
 TEST_F(Recognition, APoorFingerprintIsABadCaptureWithRejectDetailSevenAndNoLights) {
     AttachKind(kAlgorithmFingerprint);
     ASSERT_EQ(AcceptPixels(std::vector<std::uint8_t>(320 * 480, 0)), S_OK);
-    storage.Add(3, kAlgorithmFingerprint, Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(669, 0)));
+    Add(3, kAlgorithmFingerprint, Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(669, 0)));
     ClearIo();
     const VerifyOut v = Verify(3);
     EXPECT_EQ(v.hr, WINBIO_E_BAD_CAPTURE);
@@ -393,19 +357,21 @@ TEST_F(Recognition, IdentifyArgumentChecksAndMissingSample) {
     EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, &sub, &payload, &payloadSize, &hash, nullptr, &reject), E_POINTER);
     EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, &sub, &payload, &payloadSize, &hash, &hashSize, nullptr), E_POINTER);
     EXPECT_EQ(Identify().hr, E_FAIL);
-    EXPECT_TRUE(storage.calls.empty());
+    EXPECT_TRUE(storage.Calls().empty());
 }
 
 TEST_F(Recognition, IdentifyOnAnEmptyDatabaseIsUnknownWithFailureLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(3, kAlgorithmFingerprint, Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(669, 0)));
+    Add(3, kAlgorithmFingerprint, Blob(kAlgorithmFingerprint, std::vector<std::uint8_t>(669, 0)));
     ClearIo();
     EXPECT_EQ(Identify().hr, WINBIO_E_UNKNOWN_ID);
     EXPECT_EQ(Fake().Lights(), kFailureLights);
-    EXPECT_EQ(storage.queriedIndex, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
-    EXPECT_EQ(storage.queriedSubFactor, WINBIO_SUBTYPE_ANY);
-    EXPECT_EQ(storage.Count("GetDatabaseSize"), 1u);
+    const wbfhost::StorageCall* query = storage.LastCall(StorageMember::QueryByContent);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->indexVector, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
+    EXPECT_EQ(query->subFactor, WINBIO_SUBTYPE_ANY);
+    EXPECT_EQ(storage.CallCount(StorageMember::GetDatabaseSize), 1u);
 }
 
 class IdentifyStorage : public Recognition, public ::testing::WithParamInterface<StorageFailure> {};
@@ -414,10 +380,10 @@ TEST_P(IdentifyStorage, FailuresOfTheQueryPassThroughWithoutLights) {
     const StorageFailure& c = GetParam();
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(3, kAlgorithmVein, VeinBlob(5));
+    Add(3, kAlgorithmVein, VeinBlob(5));
     if (c.noInterface) pipeline.StorageInterface = nullptr;
-    if (c.answer != 0) storage.failures[c.member] = c.answer;
-    if (c.member != nullptr && c.answer == 0) storage.table.QueryByContent = nullptr;
+    if (c.member && c.answer != 0) storage.Fail(*c.member, c.answer);
+    if (c.member && c.answer == 0) storage.RemoveMember(*c.member);
     ClearIo();
     EXPECT_EQ(Identify().hr, c.expected);
     EXPECT_EQ(Fake().Lights(), kNoLights);
@@ -426,25 +392,25 @@ TEST_P(IdentifyStorage, FailuresOfTheQueryPassThroughWithoutLights) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdentifyStorage,
     ::testing::Values(
-        StorageFailure{"no storage interface", nullptr, 0, true, E_POINTER},
-        StorageFailure{"no QueryByContent", "QueryByContent", 0, false, E_NOTIMPL},
-        StorageFailure{"QueryByContent: corrupted", "QueryByContent", WINBIO_E_DATABASE_CORRUPTED, false,
+        StorageFailure{"no storage interface", std::nullopt, 0, true, E_POINTER},
+        StorageFailure{"no QueryByContent", StorageMember::QueryByContent, 0, false, E_NOTIMPL},
+        StorageFailure{"QueryByContent: corrupted", StorageMember::QueryByContent, WINBIO_E_DATABASE_CORRUPTED, false,
                        WINBIO_E_DATABASE_CORRUPTED},
-        StorageFailure{"GetRecordCount fails", "GetRecordCount", kStorageDenied, false, kStorageDenied},
-        StorageFailure{"FirstRecord fails", "FirstRecord", WINBIO_E_DATABASE_CORRUPTED, false,
+        StorageFailure{"GetRecordCount fails", StorageMember::GetRecordCount, kStorageDenied, false, kStorageDenied},
+        StorageFailure{"FirstRecord fails", StorageMember::FirstRecord, WINBIO_E_DATABASE_CORRUPTED, false,
                        WINBIO_E_DATABASE_CORRUPTED}));
 
 TEST_F(Recognition, IdentifyNoResultsFromTheCountOrFirstRecordIsUnknownWithFailureLights) {
-    for (const char* member : {"GetRecordCount", "FirstRecord"}) {
-        SCOPED_TRACE(member);
+    for (const StorageMember member : {StorageMember::GetRecordCount, StorageMember::FirstRecord}) {
+        SCOPED_TRACE(member == StorageMember::GetRecordCount ? "GetRecordCount" : "FirstRecord");
         Fake().Reset();
         SetUp();
         AttachKind(kAlgorithmVein);
         ASSERT_EQ(AcceptVein(5), S_OK);
-        storage.records.clear();
-        storage.failures.clear();
-        storage.Add(3, kAlgorithmVein, VeinBlob(5));
-        storage.failures[member] = WINBIO_E_DATABASE_NO_RESULTS;
+        storage.ClearRecords();
+        storage.ClearFailures();
+        Add(3, kAlgorithmVein, VeinBlob(5));
+        storage.Fail(member, WINBIO_E_DATABASE_NO_RESULTS);
         ClearIo();
         EXPECT_EQ(Identify().hr, WINBIO_E_UNKNOWN_ID);
         EXPECT_EQ(Fake().Lights(), kFailureLights);
@@ -459,23 +425,23 @@ TEST_F(Recognition, IdentifyReportsTheFirstMatchingRecordInStorageOrder) {
     ASSERT_EQ(AcceptVein(5), S_OK);
     std::uint8_t first[3] = {1, 2, 3};
     std::uint8_t second[4] = {4, 5, 6, 7};
-    storage.Add(10, kAlgorithmVein, VeinBlob(9));
-    storage.Add(11, kAlgorithmVein, std::vector<std::uint8_t>(7, 2));
-    storage.Add(12, kAlgorithmVein, Blob(kAlgorithmFingerprint, RawVeinTemplate(5)));
-    test::FakeRecord& a = storage.Add(13, kAlgorithmVein, VeinBlob(5), 4);
-    a.payload = first;
-    a.payloadSize = sizeof first;
-    test::FakeRecord& b = storage.Add(14, kAlgorithmVein, VeinBlob(5), 6);
-    b.payload = second;
-    b.payloadSize = sizeof second;
+    Add(10, kAlgorithmVein, VeinBlob(9));
+    Add(11, kAlgorithmVein, std::vector<std::uint8_t>(7, 2));
+    Add(12, kAlgorithmVein, Blob(kAlgorithmFingerprint, RawVeinTemplate(5)));
+    wbfhost::StoredRecord& a = Add(13, kAlgorithmVein, VeinBlob(5), 4);
+    a.payload.assign(first, first + sizeof first);
+    wbfhost::StoredRecord& b = Add(14, kAlgorithmVein, VeinBlob(5), 6);
+    b.payload.assign(second, second + sizeof second);
     ClearIo();
     const IdentifyOut o = Identify();
     ASSERT_EQ(o.hr, S_OK);
     const WINBIO_IDENTITY expected = GuidIdentity(13);
     EXPECT_EQ(std::memcmp(&o.identity, &expected, sizeof expected), 0);
     EXPECT_EQ(o.subFactor, 4);
-    EXPECT_EQ(o.payload, first);
-    EXPECT_EQ(o.payloadSize, sizeof first);
+    ASSERT_EQ(storage.Calls().back().member, StorageMember::GetCurrentRecord);
+    EXPECT_EQ(o.payload, storage.Calls().back().record.PayloadBlob);
+    ASSERT_EQ(o.payloadSize, sizeof first);
+    EXPECT_EQ(std::memcmp(o.payload, first, sizeof first), 0);
     EXPECT_EQ(o.hash, nullptr);
     EXPECT_EQ(o.hashSize, 0u);
     EXPECT_EQ(o.reject, 0u);
@@ -487,8 +453,8 @@ TEST_F(Recognition, IdentifyReportsTheFirstMatchingRecordInStorageOrder) {
 TEST_F(Recognition, IdentifyWithoutAMatchIsUnknownWithFailureLights) {
     AttachKind(kAlgorithmVein);
     ASSERT_EQ(AcceptVein(5), S_OK);
-    storage.Add(10, kAlgorithmVein, VeinBlob(9));
-    storage.Add(11, kAlgorithmVein, VeinBlob(8));
+    Add(10, kAlgorithmVein, VeinBlob(9));
+    Add(11, kAlgorithmVein, VeinBlob(8));
     ClearIo();
     EXPECT_EQ(Identify().hr, WINBIO_E_UNKNOWN_ID);
     EXPECT_EQ(Fake().Lights(), kFailureLights);
@@ -497,24 +463,26 @@ TEST_F(Recognition, IdentifyWithoutAMatchIsUnknownWithFailureLights) {
 
 TEST_F(Recognition, IdentifyWalkFailuresAreUnknownWithFailureLights) {
     struct Case {
-        const char* member;
+        const char* what;
+        StorageMember member;
         bool nullMember;
     };
-    for (const Case c : {Case{"GetCurrentRecord", false}, Case{"GetCurrentRecord", true}, Case{"NextRecord", false},
-                         Case{"NextRecord", true}}) {
-        SCOPED_TRACE(std::string(c.member) + (c.nullMember ? " missing" : " failing"));
+    for (const Case c : {Case{"GetCurrentRecord failing", StorageMember::GetCurrentRecord, false},
+                         Case{"GetCurrentRecord missing", StorageMember::GetCurrentRecord, true},
+                         Case{"NextRecord failing", StorageMember::NextRecord, false},
+                         Case{"NextRecord missing", StorageMember::NextRecord, true}}) {
+        SCOPED_TRACE(c.what);
         Fake().Reset();
         SetUp();
-        storage.records.clear();
-        storage.failures.clear();
-        storage.table = FakeStorage().table;
+        storage.ClearRecords();
+        storage.ClearFailures();
+        storage.RestoreMembers();
         AttachKind(kAlgorithmVein);
         ASSERT_EQ(AcceptVein(5), S_OK);
-        storage.Add(10, kAlgorithmVein, VeinBlob(9));
-        storage.Add(11, kAlgorithmVein, VeinBlob(5));
-        if (!c.nullMember) storage.failures[c.member] = kStorageDenied;
-        if (c.nullMember && std::string(c.member) == "GetCurrentRecord") storage.table.GetCurrentRecord = nullptr;
-        if (c.nullMember && std::string(c.member) == "NextRecord") storage.table.NextRecord = nullptr;
+        Add(10, kAlgorithmVein, VeinBlob(9));
+        Add(11, kAlgorithmVein, VeinBlob(5));
+        if (!c.nullMember) storage.Fail(c.member, kStorageDenied);
+        if (c.nullMember) storage.RemoveMember(c.member);
         ClearIo();
         EXPECT_EQ(Identify().hr, WINBIO_E_UNKNOWN_ID);
         EXPECT_EQ(Fake().Lights(), kFailureLights);

@@ -1,4 +1,4 @@
-#include "platform/wbf/service_host/storage_standin.h"
+#include "platform/wbf/storage_standin.h"
 
 #include <cstring>
 
@@ -28,6 +28,10 @@ StorageStandIn::StorageStandIn() : injections_(kMembers), callCounts_(kMembers, 
     interface_.Version = {1, 0};
     interface_.Type = 3;  // a storage adapter
     interface_.Size = sizeof interface_;
+    RestoreMembers();
+}
+
+void StorageStandIn::RestoreMembers() {
     interface_.GetDatabaseSize = &StorageStandIn::GetDatabaseSize;
     interface_.AddRecord = &StorageStandIn::AddRecord;
     interface_.QueryBySubject = &StorageStandIn::QueryBySubject;
@@ -49,7 +53,17 @@ void StorageStandIn::Bind(WINBIO_PIPELINE& pipeline) {
     pipeline.StorageContext = reinterpret_cast<WINIBIO_STORAGE_CONTEXT*>(this);
 }
 
-void StorageStandIn::Seed(StoredRecord record) { records_.push_back(std::move(record)); }
+StoredRecord& StorageStandIn::Seed(StoredRecord record) {
+    records_.push_back(std::move(record));
+    return records_.back();
+}
+
+void StorageStandIn::ClearRecords() {
+    records_.clear();
+    resultSet_.clear();
+    haveResultSet_ = false;
+    current_ = 0;
+}
 
 void StorageStandIn::Fail(StorageMember member, KstHResult result, unsigned n) {
     const unsigned at = n ? callCounts_[Index(member)] + n : 0;
@@ -74,6 +88,23 @@ void StorageStandIn::RemoveMember(StorageMember member) {
 }
 
 unsigned StorageStandIn::CallCount(StorageMember member) const { return callCounts_[Index(member)]; }
+
+std::vector<StorageMember> StorageStandIn::CalledMembers() const {
+    std::vector<StorageMember> members;
+    for (const StorageCall& c : calls_) members.push_back(c.member);
+    return members;
+}
+
+const StorageCall* StorageStandIn::LastCall(StorageMember member) const {
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+        if (it->member == member) return &*it;
+    return nullptr;
+}
+
+void StorageStandIn::ClearCalls() {
+    calls_.clear();
+    added_.clear();
+}
 
 void StorageStandIn::Poison() {
     for (const HandedOut& h : poisoned_) delete[] h.block;
@@ -136,7 +167,8 @@ KstHResult KST_WINBIO_CALL StorageStandIn::AddRecord(WINBIO_PIPELINE* p, WINBIO_
     if (r->IndexElementCount) copy.indexVector.assign(r->IndexVector, r->IndexVector + r->IndexElementCount);
     if (r->TemplateBlobSize) copy.templateBlob.assign(r->TemplateBlob, r->TemplateBlob + r->TemplateBlobSize);
     if (r->PayloadBlobSize) copy.payload.assign(r->PayloadBlob, r->PayloadBlob + r->PayloadBlobSize);
-    s->records_.push_back(std::move(copy));
+    s->records_.push_back(copy);
+    s->added_.push_back({*r, std::move(copy)});
     return s->Leave(S_OK);
 }
 
@@ -213,15 +245,17 @@ KstHResult KST_WINBIO_CALL StorageStandIn::GetCurrentRecord(WINBIO_PIPELINE* p, 
     if (!s->haveResultSet_) return s->Leave(WINBIO_E_DATABASE_NO_RESULTS);
     const StoredRecord& r = s->records_[s->resultSet_[s->current_]];
     // Copies of our own, so that what the caller keeps past the next call can be spoiled.
-    out->Identity = reinterpret_cast<WINBIO_IDENTITY*>(s->HandOut(&r.identity, sizeof r.identity));
+    out->Identity = r.nullIdentity ? nullptr
+                                   : reinterpret_cast<WINBIO_IDENTITY*>(s->HandOut(&r.identity, sizeof r.identity));
     out->SubFactor = r.subFactor;
     out->IndexVector = reinterpret_cast<std::uint32_t*>(
         s->HandOut(r.indexVector.data(), r.indexVector.size() * sizeof(std::uint32_t)));
     out->IndexElementCount = r.indexVector.size();
-    out->TemplateBlob = s->HandOut(r.templateBlob.data(), r.templateBlob.size());
-    out->TemplateBlobSize = r.templateBlob.size();
+    out->TemplateBlob = r.nullBlob ? nullptr : s->HandOut(r.templateBlob.data(), r.templateBlob.size());
+    out->TemplateBlobSize = r.claimedBlobSize.value_or(r.templateBlob.size());
     out->PayloadBlob = s->HandOut(r.payload.data(), r.payload.size());
     out->PayloadBlobSize = r.payload.size();
+    s->calls_.back().record = *out;
     return s->Leave(S_OK);
 }
 

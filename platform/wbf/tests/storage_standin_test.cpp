@@ -1,11 +1,12 @@
-// The storage stand-in through its interface table, as the engine adapter calls it.
+// The storage stand-in through its interface table, as the engine adapter calls it; natively and
+// under Wine.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "platform/wbf/service_host/storage_standin.h"
+#include "platform/wbf/storage_standin.h"
 
 namespace {
 
@@ -148,6 +149,85 @@ TEST_F(StorageStandInTest, InjectedFailuresAndMissingMembers) {
     EXPECT_EQ(calls[1].subFactor, WINBIO_SUBTYPE_ANY);
     EXPECT_EQ(calls[1].indexVector, (std::vector<std::uint32_t>{1, 0}));
     EXPECT_EQ(storage.CallCount(StorageMember::FirstRecord), 3u);
+}
+
+// Records a storage could hand out broken come out as seeded; the rest of the record is whole.
+TEST_F(StorageStandInTest, SeededRecordsCanLackTheirIdentityOrBlobOrClaimAnotherSize) {
+    StoredRecord& first = storage.Seed(Record(1, 1, 1, 0x11));
+    StoredRecord& second = storage.Seed(Record(2, 1, 1, 0x22));
+    StoredRecord& third = storage.Seed(Record(3, 1, 1, 0x33));
+    first.nullIdentity = true;
+    second.nullBlob = true;
+    second.claimedBlobSize = 6294;
+    third.claimedBlobSize = std::size_t{7};
+    ASSERT_EQ(ByContent(1), S_OK);
+    WINBIO_STORAGE_RECORD r{};
+    ASSERT_EQ(Current(r), S_OK);
+    EXPECT_EQ(r.Identity, nullptr);
+    ASSERT_NE(r.TemplateBlob, nullptr);
+    EXPECT_EQ(r.TemplateBlobSize, 20u);
+    EXPECT_EQ(r.SubFactor, 1);
+    ASSERT_EQ(I().NextRecord(&pipeline), S_OK);
+    ASSERT_EQ(Current(r), S_OK);
+    ASSERT_NE(r.Identity, nullptr);
+    EXPECT_EQ(r.Identity->Value.TemplateGuid.Data1, 2u);
+    EXPECT_EQ(r.TemplateBlob, nullptr);
+    EXPECT_EQ(r.TemplateBlobSize, 6294u);
+    EXPECT_EQ(r.PayloadBlobSize, 2u);
+    ASSERT_EQ(I().NextRecord(&pipeline), S_OK);
+    ASSERT_EQ(Current(r), S_OK);
+    EXPECT_EQ(r.TemplateBlob[0], 0x33);
+    EXPECT_EQ(r.TemplateBlobSize, 7u);
+    // The log keeps the record as it was handed out.
+    EXPECT_EQ(storage.Calls().back().record.TemplateBlob, r.TemplateBlob);
+    EXPECT_EQ(storage.Calls().back().record.PayloadBlob, r.PayloadBlob);
+}
+
+TEST_F(StorageStandInTest, AddedRecordsKeepThePointersGivenAndCopiesOfTheirBytes) {
+    WINBIO_IDENTITY id = Guid(7);
+    std::uint32_t index[2] = {2, 0};
+    std::uint8_t blob[3] = {1, 2, 3};
+    std::uint8_t payload[1] = {9};
+    WINBIO_STORAGE_RECORD r{&id, 4, index, 2, blob, 3, payload, 1};
+    ASSERT_EQ(I().AddRecord(&pipeline, &r), S_OK);
+    storage.Fail(StorageMember::AddRecord, E_FAIL, 1);
+    EXPECT_EQ(I().AddRecord(&pipeline, &r), E_FAIL);
+    blob[0] = 0x55;
+
+    ASSERT_EQ(storage.Added().size(), 1u) << "a refused record is not added";
+    const wbfhost::AddedRecord& a = storage.Added()[0];
+    EXPECT_EQ(a.given.TemplateBlob, blob);
+    EXPECT_EQ(a.given.TemplateBlobSize, 3u);
+    EXPECT_EQ(a.given.PayloadBlob, payload);
+    EXPECT_EQ(a.given.IndexElementCount, 2u);
+    EXPECT_EQ(a.copy.templateBlob, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(a.copy.indexVector, (std::vector<std::uint32_t>{2, 0}));
+    EXPECT_EQ(a.copy.subFactor, 4);
+    EXPECT_EQ(storage.CalledMembers(), (std::vector<StorageMember>{StorageMember::AddRecord, StorageMember::AddRecord}));
+    ASSERT_NE(storage.LastCall(StorageMember::AddRecord), nullptr);
+    EXPECT_EQ(storage.LastCall(StorageMember::AddRecord)->result, E_FAIL);
+    EXPECT_EQ(storage.LastCall(StorageMember::NextRecord), nullptr);
+
+    storage.ClearCalls();
+    EXPECT_TRUE(storage.Calls().empty());
+    EXPECT_TRUE(storage.Added().empty());
+    EXPECT_EQ(storage.Records().size(), 1u);
+}
+
+TEST_F(StorageStandInTest, RecordsClearedAndMembersRestored) {
+    storage.Seed(Record(1, 1, 1, 0x11));
+    ASSERT_EQ(ByContent(1), S_OK);
+    storage.ClearRecords();
+    EXPECT_TRUE(storage.Records().empty());
+    WINBIO_STORAGE_RECORD r{};
+    EXPECT_EQ(Current(r), WINBIO_E_DATABASE_NO_RESULTS) << "the result set went with the records";
+    EXPECT_EQ(ByContent(1), WINBIO_E_DATABASE_NO_RESULTS);
+
+    storage.RemoveMember(StorageMember::GetCurrentRecord);
+    storage.RemoveMember(StorageMember::AddRecord);
+    storage.RestoreMembers();
+    EXPECT_EQ(I().GetCurrentRecord, &StorageStandIn::GetCurrentRecord);
+    EXPECT_EQ(I().AddRecord, &StorageStandIn::AddRecord);
 }
 
 }  // namespace
