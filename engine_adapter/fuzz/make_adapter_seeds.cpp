@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "engine_adapter/fuzz/adapter_fuzz_support.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/stored_records.h"
+#include "platform/wbf/storage_standin.h"
 
 using namespace haskeld;
 
@@ -34,19 +35,19 @@ void SetU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std
 // The blob a real enrollment of the probe commits.
 std::vector<std::uint8_t> EnrolledBlob(std::uint32_t kind) {
     fuzz::Unit unit(kind);
-    test::FakeStorage storage;
-    storage.Install(unit.pipeline);
+    wbfhost::StorageStandIn storage;
+    storage.Bind(unit.pipeline);
     std::vector<std::uint8_t> sample = fuzz::FrameSample(fuzz::ProbeFrame(kind));
     std::uint32_t reject = 0;
     WINBIO_IDENTITY identity = test::GuidIdentity(1);
     if (AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1, &reject) != S_OK ||
         CreateEnrollment(&unit.pipeline) != S_OK || UpdateEnrollment(&unit.pipeline, &reject) != S_OK ||
-        CommitEnrollment(&unit.pipeline, &identity, 1, nullptr, 0) != S_OK || storage.added.size() != 1) {
+        CommitEnrollment(&unit.pipeline, &identity, 1, nullptr, 0) != S_OK || storage.Added().size() != 1) {
         std::fprintf(stderr, "haskeld_fuzz_seeds: the probe of kind %u did not enroll\n", kind);
         g_ok = false;
         return {};
     }
-    return storage.added[0].blob;
+    return storage.Added()[0].copy.templateBlob;
 }
 
 struct SeedRecord {

@@ -13,15 +13,17 @@
 
 #include "engine_adapter/fuzz/adapter_fuzz_support.h"
 #include "engine_adapter/stored_template.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "platform/wbf/storage_standin.h"
 
 using namespace haskeld;
 using fuzz::Require;
 
 namespace {
 
-// Payloads are told apart by address: record k hands out kPayloads + k.
-std::uint8_t kPayloads[8];
+// Payloads are told apart by their bytes: record k's is k + 1 bytes of k + 1.
+std::vector<std::uint8_t> PayloadOf(int k) {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(k) + 1, static_cast<std::uint8_t>(k + 1));
+}
 
 const std::vector<std::uint8_t>& ProbeSample(std::uint32_t kind) {
     static const std::vector<std::uint8_t> fingerprint = fuzz::FrameSample(fuzz::ProbeFrame(kAlgorithmFingerprint));
@@ -29,19 +31,23 @@ const std::vector<std::uint8_t>& ProbeSample(std::uint32_t kind) {
     return kind == kAlgorithmVein ? vein : fingerprint;
 }
 
-// The record that handed out `payload`, or null.
-const test::FakeRecord* RecordOf(const test::FakeStorage& storage, const std::uint8_t* payload) {
-    for (const test::FakeRecord& r : storage.records) {
-        if (r.payload == payload) return &r;
+// The record whose payload the member handed back, or null.
+const wbfhost::StoredRecord* RecordOf(const wbfhost::StorageStandIn& storage, const std::uint8_t* payload,
+                                      std::size_t payloadSize) {
+    if (!payload) return nullptr;
+    for (const wbfhost::StoredRecord& r : storage.Records()) {
+        if (r.payload.size() == payloadSize && std::memcmp(r.payload.data(), payload, payloadSize) == 0) return &r;
     }
     return nullptr;
 }
 
 // A match may come only from a record of the unit's vector whose blob reads as its kind.
-void RequireMatchable(const test::FakeRecord& r, std::uint32_t kind) {
-    Require(r.hasIdentity && !r.nullBlob, "matched a record without an identity or a blob");
-    Require(r.index.size() == 2 && r.index[0] == kind && r.index[1] == 0, "matched a record of another vector");
-    Require(ReadStoredTemplate(r.blob.data(), r.blob.size()).Kind == kind, "matched a blob of another kind");
+void RequireMatchable(const wbfhost::StoredRecord& r, std::uint32_t kind) {
+    Require(!r.nullIdentity && !r.nullBlob, "matched a record without an identity or a blob");
+    Require(r.indexVector.size() == 2 && r.indexVector[0] == kind && r.indexVector[1] == 0,
+            "matched a record of another vector");
+    Require(ReadStoredTemplate(r.templateBlob.data(), r.templateBlob.size()).Kind == kind,
+            "matched a blob of another kind");
 }
 
 }  // namespace
@@ -55,27 +61,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = 1 + (in.Byte() & 7);
 
     fuzz::Unit unit(kind);
-    test::FakeStorage storage;
-    storage.Install(unit.pipeline);
+    wbfhost::StorageStandIn storage;
+    storage.Bind(unit.pipeline);
     for (int k = 0; k < count; ++k) {
         const std::uint8_t flags = in.Byte();
-        test::FakeRecord r;
-        r.hasIdentity = (flags & fuzz::kNoIdentity) == 0;
+        wbfhost::StoredRecord r;
+        r.nullIdentity = (flags & fuzz::kNoIdentity) != 0;
         const std::vector<std::uint8_t> identity = in.Next(sizeof(WINBIO_IDENTITY));
         if (!identity.empty()) std::memcpy(&r.identity, identity.data(), identity.size());
         const int vector = (flags >> 2) & 3;
-        r.index = vector == 1 ? std::vector<std::uint32_t>{other, 0}
+        r.indexVector = vector == 1 ? std::vector<std::uint32_t>{other, 0}
                               : std::vector<std::uint32_t>{kind, vector == 2 ? 1u : 0u};
         const int subFactor = flags >> 4;
         r.subFactor = static_cast<std::uint8_t>(subFactor == 15 ? 0 : subFactor);
-        r.blob = in.Next();
+        r.templateBlob = in.Next();
         if (flags & fuzz::kNullBlob) {
             r.nullBlob = true;
-            r.claimedBlobSize = r.blob.size();
+            r.claimedBlobSize = r.templateBlob.size();
         }
-        r.payload = kPayloads + k;
-        r.payloadSize = static_cast<std::size_t>(k) + 1;
-        storage.records.push_back(std::move(r));
+        r.payload = PayloadOf(k);
+        storage.Seed(std::move(r));
     }
 
     const std::vector<std::uint8_t>& probe = ProbeSample(kind);
@@ -90,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t payloadSize = 0, hashSize = 0;
     if (member == 0) {
         // The claim is the first record's identity and sub-factor.
-        const test::FakeRecord& first = storage.records[0];
+        const wbfhost::StoredRecord& first = storage.Records()[0];
         identity = first.identity;
         std::uint8_t match = 2;
         const KstHResult hr = VerifyFeatureSet(&unit.pipeline, &identity, first.subFactor, &match, &payload,
@@ -99,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(match == (hr == S_OK ? 1 : 0), "verify: match flag and result disagree");
         if (first.subFactor == 0) Require(hr == E_INVALIDARG, "verify: sub-factor 0 taken");
         if (hr == S_OK) {
-            const test::FakeRecord* r = RecordOf(storage, payload);
-            Require(r == &storage.records[0] && payloadSize == r->payloadSize, "verify: payload of another record");
+            const wbfhost::StoredRecord* r = RecordOf(storage, payload, payloadSize);
+            Require(r == &storage.Records()[0], "verify: payload of another record");
             Require(std::memcmp(&r->identity, &identity, sizeof identity) == 0, "verify: matched another identity");
             RequireMatchable(*r, kind);
             Require(hash == nullptr && hashSize == 0 && reject == 0, "verify: hash or reject detail on a match");
@@ -113,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(hr == S_OK, "duplicate check: unexpected result");
         Require(duplicate <= 1, "duplicate check: flag not written");
         if (duplicate == 1) {
-            const test::FakeRecord* found = nullptr;
-            for (const test::FakeRecord& r : storage.records) {
-                if (r.hasIdentity && std::memcmp(&r.identity, &identity, sizeof identity) == 0 && r.subFactor == subFactor) {
+            const wbfhost::StoredRecord* found = nullptr;
+            for (const wbfhost::StoredRecord& r : storage.Records()) {
+                if (!r.nullIdentity && std::memcmp(&r.identity, &identity, sizeof identity) == 0 && r.subFactor == subFactor) {
                     found = &r;
                 }
             }
@@ -128,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  &hashSize, &reject);
         Require(hr == S_OK || hr == WINBIO_E_UNKNOWN_ID, "identify: unexpected result");
         if (hr == S_OK) {
-            const test::FakeRecord* r = RecordOf(storage, payload);
-            Require(r != nullptr && payloadSize == r->payloadSize, "identify: payload of no record");
+            const wbfhost::StoredRecord* r = RecordOf(storage, payload, payloadSize);
+            Require(r != nullptr, "identify: payload of no record");
             Require(std::memcmp(&r->identity, &identity, sizeof identity) == 0 && r->subFactor == subFactor,
                     "identify: identity or sub-factor of another record");
             RequireMatchable(*r, kind);

@@ -12,7 +12,8 @@
 
 #include "engine_adapter/fuzz/adapter_fuzz_support.h"
 #include "engine_adapter/stored_template.h"
-#include "engine_adapter/tests/fake_storage.h"
+#include "engine_adapter/tests/stored_records.h"
+#include "platform/wbf/storage_standin.h"
 
 using namespace haskeld;
 using fuzz::Require;
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.empty()) std::memcpy(sample.get(), bytes.data(), bytes.size());
 
     fuzz::Unit unit(kind);
-    test::FakeStorage storage;
-    storage.Install(unit.pipeline);
+    wbfhost::StorageStandIn storage;
+    storage.Bind(unit.pipeline);
     std::uint32_t reject = 0xA5A5;
     const KstHResult accepted = AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.get()),
                                                  bytes.size(), purpose, &reject);
@@ -96,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const KstHResult committed = CommitEnrollment(&unit.pipeline, &identity, 1, nullptr, 0);
         Require(committed == S_OK || committed == WINBIO_E_INVALID_DEVICE_STATE, "commit: unexpected result");
         if (committed != S_OK) return 0;
-        Require(storage.added.size() == 1, "commit stored nothing");
-        const StoredTemplate stored = ReadStoredTemplate(storage.added[0].blob.data(), storage.added[0].blob.size());
-        Require(stored.Kind == kind && stored.Template.Length + 12 == storage.added[0].blobSize,
+        Require(storage.Added().size() == 1, "commit stored nothing");
+        const StoredTemplate stored = ReadStoredTemplate(storage.Added()[0].copy.templateBlob.data(), storage.Added()[0].copy.templateBlob.size());
+        Require(stored.Kind == kind && stored.Template.Length + 12 == storage.Added()[0].given.TemplateBlobSize,
                 "the committed blob does not read back as the unit's");
         if (step == 2) {
             std::uint8_t match = 2, *payload = nullptr, *hash = nullptr;
