@@ -38,8 +38,8 @@
 
 namespace {
 
+using appfw::driver::IsMessageBox;
 using perivox::testing::ChildRun;
-using perivox::testing::IsMessageBox;
 using perivox::testing::RunChild;
 
 std::string Utf8(const std::wstring& text) {

@@ -24,10 +24,12 @@
 #include "installer/startup/startup_resource_ids.h"
 #include "installer/startup/tests/startup_test_driver.h"
 #include "liveness_settings/resource.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox {
 namespace {
 
+using appfw::driver::Click;
 using testing::RunChild;
 
 const wchar_t kProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C01}";
@@ -138,8 +140,6 @@ TEST(ProductPackage, CarriesTheStartUpStrings) {
     EXPECT_GT(LoadStringW(m, 1052, text, 256), 0);  // the page look's, in the same block of 16
     FreeLibrary(m);
 }
-
-void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 // Runs before the silent runs, on a prefix without the product.
 TEST(ProductPackage, InstallNowThroughThePages) {

@@ -22,7 +22,8 @@ namespace perivox {
 namespace {
 
 using testing::DialogItemText;
-using testing::IsMessageBox;
+using appfw::driver::Click;
+using appfw::driver::IsMessageBox;
 using testing::RunChild;
 using testing::WindowText;
 
@@ -33,7 +34,6 @@ constexpr DWORD kWaitMs = 15000;
 
 std::wstring Scratch(const std::wstring& name) { return std::wstring(kScratch) + L"\\" + name; }
 
-void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 // What Escape and the close box send.
 void Cancel(HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
 
@@ -61,33 +61,15 @@ HWND Descendant(HWND root, int id, const wchar_t* cls) {
     return f.window;
 }
 
-struct Browser {
-    HWND except;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBrowser(HWND window, LPARAM param) {
-    auto* b = reinterpret_cast<Browser*>(param);
-    DWORD pid = 0, ours = 0;
-    GetWindowThreadProcessId(window, &pid);
-    GetWindowThreadProcessId(b->except, &ours);
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    if (window != b->except && pid == ours && IsWindowVisible(window) && std::wstring(cls) == L"#32770" &&
-        Descendant(window, -1, L"SysTreeView32")) {
-        b->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The system's folder browser opened over `dialog`.
 HWND WaitForBrowser(HWND dialog) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
     const ULONGLONG end = GetTickCount64() + kWaitMs;
     do {
-        Browser b{dialog, nullptr};
-        EnumWindows(MatchBrowser, reinterpret_cast<LPARAM>(&b));
-        if (b.found) return b.found;
+        for (HWND window : appfw::driver::Dialogs(pid)) {
+            if (window != dialog && Descendant(window, -1, L"SysTreeView32")) return window;
+        }
         Sleep(20);
     } while (GetTickCount64() < end);
     return nullptr;

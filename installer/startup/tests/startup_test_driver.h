@@ -24,8 +24,6 @@ using WindowAnswer = std::function<bool(HWND dialog)>;
 
 std::wstring WindowText(HWND window);
 std::wstring DialogItemText(HWND dialog, int id);
-// Whether the dialog is a system message box.
-bool IsMessageBox(HWND dialog);
 
 // `line` is the whole command line. Message boxes that the answer leaves are answered with
 // IDOK (IDNO when they have no OK) and their texts kept.

@@ -9,9 +9,16 @@
 
 namespace appfw::driver {
 
+// The visible top-level dialogs of process `pid`, message boxes among them.
+std::vector<HWND> Dialogs(DWORD pid);
 // A visible top-level dialog of process `pid` with `caption`, other than `except`; null when
 // none came within `timeoutMs`.
 HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD timeoutMs);
+// The visible dialog that `owner` opened over itself (a message box, a question), searched
+// among the windows of `owner`'s thread; null when none came within `timeoutMs`.
+HWND WaitForOwnedBox(HWND owner, DWORD timeoutMs);
+// Whether `dialog` is a system message box.
+bool IsMessageBox(HWND dialog);
 bool WaitGone(HWND window, DWORD timeoutMs);
 
 std::wstring Text(HWND window);
