@@ -35,6 +35,7 @@
 #include "installer/pages/pages_resource_ids.h"
 #include "installer/startup/tests/startup_test_driver.h"
 #include "platform/app_framework/testing/dialog_driver.h"
+#include "support/testing/version_block.h"
 
 namespace {
 
@@ -272,25 +273,15 @@ std::wstring PeMachine(const std::wstring& path) {
 
 // "1.0.0.5" and the file description, from the version resource; empty without one.
 std::wstring FileVersion(const std::wstring& path) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (!size) return L"";
-    std::vector<unsigned char> block(size);
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return L"";
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT len = 0;
-    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed) return L"";
+    const auto block = support::test::VersionBlock::OfFile(path);
+    const auto fixed = block.Fixed();
+    if (!fixed) return L"";
     std::wstring out = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
                        L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
-    struct Translation {
-        WORD language, codePage;
-    }* translations = nullptr;
-    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &len) &&
-        len >= sizeof *translations) {
-        wchar_t query[64] = {};
-        std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translations->language, translations->codePage);
-        wchar_t* text = nullptr;
-        if (VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &len) && len > 1) out += L" \"" + std::wstring(text) + L"\"";
+    const auto translations = block.Translations();
+    if (!translations.empty()) {
+        const auto text = block.String(translations[0], L"FileDescription");
+        if (text && text->length > 1) out += L" \"" + text->text + L"\"";
     }
     return out;
 }
