@@ -39,9 +39,9 @@
 
 namespace {
 
-using appfw::driver::IsMessageBox;
-using perivox::testing::ChildRun;
-using perivox::testing::RunChild;
+using appfw::test::IsMessageBox;
+using perivox::test::ChildRun;
+using perivox::test::RunChild;
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -457,13 +457,13 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
     const ChildRun run = RunChild(Quoted(setup), [&](HWND dialog) {
         if (IsMessageBox(dialog)) {
             if (!pictured || !GetDlgItem(dialog, IDYES)) return false;
-            Say(L"cancel question \"" + appfw::driver::BoxText(dialog) + L"\": yes");
+            Say(L"cancel question \"" + appfw::test::BoxText(dialog) + L"\": yes");
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
             return true;
         }
         if (GetDlgItem(dialog, IDC_FINISH_BUTTON)) {
-            Say(L"finish page: \"" + appfw::driver::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
-            appfw::driver::Click(dialog, IDC_FINISH_BUTTON);
+            Say(L"finish page: \"" + appfw::test::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
+            appfw::test::Click(dialog, IDC_FINISH_BUTTON);
             return true;
         }
         // A page carries its title; the unpack window has none.
@@ -471,7 +471,7 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
                            : GetDlgItem(dialog, IDC_MAINTENANCE_TITLE) ? GetDlgItem(dialog, IDC_MAINTENANCE_TITLE)
                                                                        : GetDlgItem(dialog, IDC_UPDATE_TITLE);
         if (pictured || !title) return false;
-        Say(L"first page: \"" + appfw::driver::Text(title) + L"\" in \"" + appfw::driver::Text(dialog) + L"\"");
+        Say(L"first page: \"" + appfw::test::Text(title) + L"\" in \"" + appfw::test::Text(dialog) + L"\"");
         TakePicture(dialog, roadFolder, L"setup_first_page");
         pictured = true;
         PostMessageW(dialog, WM_CLOSE, 0, 0);  // the close box: not every page has a Cancel button
@@ -512,10 +512,10 @@ int SettingsStep(const std::wstring& roadFolder) {
     bool pictured = false;
     const ChildRun run = RunChild(Quoted(link.target) + (link.arguments.empty() ? L"" : L" " + link.arguments), [&](HWND dialog) {
         if (pictured || IsMessageBox(dialog) || !GetDlgItem(dialog, IDCANCEL)) return false;
-        Say(L"dialog \"" + appfw::driver::Text(dialog) + L"\": " + appfw::driver::BoxText(dialog));
+        Say(L"dialog \"" + appfw::test::Text(dialog) + L"\": " + appfw::test::BoxText(dialog));
         TakePicture(dialog, roadFolder, L"ondralt_dialog");
         pictured = true;
-        appfw::driver::Click(dialog, IDCANCEL);
+        appfw::test::Click(dialog, IDCANCEL);
         return true;
     }, 30000);
     int rc = Report(L"settings utility, cancelled", run);

@@ -12,6 +12,7 @@
 #include "liveness_settings/resource.h"
 #include "support/testing/version_block.h"
 
+namespace ondralt {
 namespace {
 
 class OndraltExe : public ::testing::Test {
@@ -212,3 +213,4 @@ TEST_F(OndraltExe, OneManifestAskingForAdministratorCommonControls6AndDpiAwarene
 }
 
 }  // namespace
+}  // namespace ondralt

@@ -13,6 +13,7 @@
 #include "support/testing/version_block.h"
 #include "vein_sdk/fixtures/synthetic_vein_templates.h"
 
+namespace solmirra {
 namespace {
 
 using MatchFn = std::int32_t(WINAPI*)(const void*, const void*, float*);
@@ -73,7 +74,7 @@ TEST_F(SolmirraDll, SizesAndReserved) {
 }
 
 TEST_F(SolmirraDll, MatchesThroughTheExports) {
-    using solmirra::synthetic::Capture;
+    using synthetic::Capture;
     const auto a = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage({}), 0);
     const auto b26 = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage({}), 26);
     const auto other = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage(Capture{.finger = 7}), 0);
@@ -143,3 +144,4 @@ TEST_F(SolmirraDll, VersionBlockReadsBack) {
 }
 
 }  // namespace
+}  // namespace solmirra

@@ -81,12 +81,12 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
 
 BoxAnswerer::BoxAnswerer(HWND owner, int button) {
     worker_ = std::thread([this, owner, button] {
-        const HWND box = appfw::driver::WaitForOwnedBox(owner, 10000);
+        const HWND box = appfw::test::WaitForOwnedBox(owner, 10000);
         if (!box) return;
         wchar_t caption[256] = {};
         GetWindowTextW(box, caption, 256);
         seen_.caption = caption;
-        seen_.text = appfw::driver::BoxText(box);
+        seen_.text = appfw::test::BoxText(box);
         for (int id : {IDOK, IDCANCEL, IDYES, IDNO}) {
             const HWND b = GetDlgItem(box, id);
             if (b && (GetWindowLongPtrW(b, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON) seen_.defaultButton = id;

@@ -19,14 +19,14 @@
 namespace perivox {
 namespace {
 
-using appfw::driver::Text;
+using appfw::test::Text;
 
 // Waits for a visible top-level window of this process with `caption`, then runs `act` on it.
 class Driver {
 public:
     Driver(const std::wstring& caption, std::function<void(HWND)> act)
         : worker_([caption, act] {
-              const HWND w = appfw::driver::WaitForDialog(GetCurrentProcessId(), caption, nullptr, 5000);
+              const HWND w = appfw::test::WaitForDialog(GetCurrentProcessId(), caption, nullptr, 5000);
               if (w) act(w);
           }) {}
     ~Driver() { worker_.join(); }
@@ -37,12 +37,12 @@ private:
 
 // The message box that `page` opens, answered with `button`; its text returned.
 std::wstring AnswerBox(HWND page, int button) {
-    const HWND box = appfw::driver::WaitForOwnedBox(page, 5000);
+    const HWND box = appfw::test::WaitForOwnedBox(page, 5000);
     if (!box) {
         PostMessageW(page, WM_COMMAND, IDOK, 0);  // ends the page, so a missing box fails the test, not the run
         return L"<no box>";
     }
-    const std::wstring text = appfw::driver::BoxText(box);
+    const std::wstring text = appfw::test::BoxText(box);
     PostMessageW(box, WM_COMMAND, button, 0);
     for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);  // gone before the next question
     return text;

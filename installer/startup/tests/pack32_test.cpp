@@ -14,6 +14,7 @@
 
 #include "support/testing/version_block.h"
 
+namespace perivox {
 namespace {
 
 const wchar_t kProgram[] = PERIVOX_WIN32_PROGRAM;
@@ -147,3 +148,4 @@ TEST(Pack32, TheProductsBootstrappersAreTheShipped32BitProgram) {
 }
 
 }  // namespace
+}  // namespace perivox

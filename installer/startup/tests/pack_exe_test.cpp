@@ -18,7 +18,7 @@
 namespace perivox {
 namespace {
 
-using testing::RunChild;
+using test::RunChild;
 
 const wchar_t kScratch[] = L"pack_scratch";
 

@@ -29,8 +29,8 @@
 namespace perivox {
 namespace {
 
-using appfw::driver::Click;
-using testing::RunChild;
+using appfw::test::Click;
+using test::RunChild;
 
 const wchar_t kProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C01}";
 const wchar_t kOldProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C02}";
@@ -158,7 +158,7 @@ TEST(ProductPackage, InstallNowThroughThePages) {
             return true;
         }
         if (GetDlgItem(dialog, IDC_FINISH_BUTTON) && GetDlgItem(dialog, IDC_FINISH_TEXT)) {
-            finish = testing::DialogItemText(dialog, IDC_FINISH_TEXT);
+            finish = test::DialogItemText(dialog, IDC_FINISH_TEXT);
             seen.push_back(L"finish");
             Click(dialog, IDC_FINISH_BUTTON);
             return true;

@@ -4,7 +4,7 @@
 
 #include "platform/app_framework/testing/dialog_driver.h"
 
-namespace perivox::testing {
+namespace perivox::test {
 
 std::wstring WindowText(HWND window) {
     wchar_t text[4096] = {};
@@ -35,7 +35,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
             run.ended = true;
             break;
         }
-        for (HWND dialog : appfw::driver::Dialogs(pi.dwProcessId)) {
+        for (HWND dialog : appfw::test::Dialogs(pi.dwProcessId)) {
             // A window is offered again once its caption or first text changed.
             const auto key = std::make_pair(dialog, WindowText(dialog) + L"|" + DialogItemText(dialog, 0xFFFF));
             if (handled.count(key)) continue;
@@ -43,7 +43,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
                 handled.insert(key);
                 continue;
             }
-            if (appfw::driver::IsMessageBox(dialog)) {
+            if (appfw::test::IsMessageBox(dialog)) {
                 run.boxTexts.push_back(DialogItemText(dialog, 0xFFFF));
                 const int button = GetDlgItem(dialog, IDOK) ? IDOK : GetDlgItem(dialog, IDNO) ? IDNO : IDCANCEL;
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -61,4 +61,4 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
     return run;
 }
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

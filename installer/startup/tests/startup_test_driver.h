@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace perivox::testing {
+namespace perivox::test {
 
 struct ChildRun {
     bool started = false;
@@ -29,4 +29,4 @@ std::wstring DialogItemText(HWND dialog, int id);
 // IDOK (IDNO when they have no OK) and their texts kept.
 ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer = {}, DWORD limitMs = 60000);
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

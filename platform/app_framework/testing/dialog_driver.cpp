@@ -1,6 +1,6 @@
 #include "platform/app_framework/testing/dialog_driver.h"
 
-namespace appfw::driver {
+namespace appfw::test {
 
 namespace {
 
@@ -213,4 +213,4 @@ void TypeText(HWND dialog, int editId, const std::wstring& text) {
     SendMessageW(GetDlgItem(dialog, editId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-}  // namespace appfw::driver
+}  // namespace appfw::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace appfw::driver {
+namespace appfw::test {
 
 // The visible top-level dialogs of process `pid`, message boxes among them.
 std::vector<HWND> Dialogs(DWORD pid);
@@ -39,4 +39,4 @@ void PressKey(HWND dialog, int focusedId, UINT key);
 // The user replaces an edit's text (the edit tells its dialog itself).
 void TypeText(HWND dialog, int editId, const std::wstring& text);
 
-}  // namespace appfw::driver
+}  // namespace appfw::test

@@ -7,11 +7,8 @@
 
 #include "platform/wbf/service_host/storage_standin.h"
 
+namespace wbfhost {
 namespace {
-
-using wbfhost::StorageMember;
-using wbfhost::StorageStandIn;
-using wbfhost::StoredRecord;
 
 WINBIO_IDENTITY Guid(std::uint32_t n) {
     WINBIO_IDENTITY id{};
@@ -151,3 +148,4 @@ TEST_F(StorageStandInTest, InjectedFailuresAndMissingMembers) {
 }
 
 }  // namespace
+}  // namespace wbfhost
