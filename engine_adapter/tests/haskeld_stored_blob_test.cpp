@@ -10,9 +10,10 @@
 
 #include "engine_adapter/tests/haskeld_test_records.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 
 struct BlobCase {
     const char* name;
@@ -145,3 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Blobs, HaskeldStoredBlob, ::testing::ValuesIn(kBlobs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace haskeld
