@@ -9,11 +9,12 @@
 
 #include "engine_adapter/tests/haskeld_test_host.h"
 
+namespace haskeld {
 namespace {
 
-using haskeld_test::HaskeldTest;
-using haskeld_test::kFingerprint;
-using haskeld_test::kVein;
+using test::HaskeldTest;
+using test::kFingerprint;
+using test::kVein;
 
 struct DriverReply {
     const char* name;
@@ -177,7 +178,7 @@ TEST_F(HaskeldAttach, EveryLocalAllocFailingInTurn) {
 // left out there): the first attach of a process sets up state of its own (the SDK's
 // once-only table), whose allocations must fail as cleanly. Run by
 // FirstFingerprintAttachOfAProcess in a child process, since a failure here may end it.
-using haskeld_test::kFreshProcessVariable;
+using test::kFreshProcessVariable;
 
 TEST_F(HaskeldAttach, FreshProcessRuntimeAllocationSweepFingerprint) {
     if (!GetEnvironmentVariableW(kFreshProcessVariable, nullptr, 0))
@@ -285,3 +286,4 @@ TEST_F(HaskeldAttach, SettingsAreReadAtEachAttach) {
 }
 
 }  // namespace
+}  // namespace haskeld

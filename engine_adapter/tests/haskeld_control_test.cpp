@@ -9,11 +9,12 @@
 
 #include "engine_adapter/tests/haskeld_test_host.h"
 
+namespace haskeld {
 namespace {
 
-using haskeld_test::HaskeldTest;
-using haskeld_test::kFingerprint;
-using haskeld_test::kVein;
+using test::HaskeldTest;
+using test::kFingerprint;
+using test::kVein;
 
 constexpr std::size_t kUntouched = 0x5A5A;
 constexpr std::uint32_t kStatusUntouched = 0xA5A5;
@@ -158,3 +159,4 @@ INSTANTIATE_TEST_SUITE_P(Members, HaskeldControlMember, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Privileged" : "Plain"); });
 
 }  // namespace
+}  // namespace haskeld

@@ -13,9 +13,10 @@
 #include "engine_adapter/tests/haskeld_test_records.h"
 #include "support/sample_data.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 using wbfhost::StorageMember;
 
 // What AddRecord was handed, pointers included, before the stand-in copies it.
@@ -445,3 +446,4 @@ INSTANTIATE_TEST_SUITE_P(Steps, HaskeldAllocationSweep, ::testing::ValuesIn(kSwe
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace haskeld

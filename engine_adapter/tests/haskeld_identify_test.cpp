@@ -8,9 +8,10 @@
 
 #include "engine_adapter/tests/haskeld_test_records.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 using wbfhost::StorageMember;
 
 class HaskeldIdentify : public MemberTest {};
@@ -109,3 +110,4 @@ TEST_F(HaskeldIdentify, AnEmptyDatabase) {
 }
 
 }  // namespace
+}  // namespace haskeld

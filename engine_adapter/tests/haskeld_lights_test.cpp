@@ -9,9 +9,10 @@
 
 #include "engine_adapter/tests/haskeld_test_records.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 
 struct LightsDriver {
     const char* name;
@@ -111,3 +112,4 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HaskeldLights, ::testing::ValuesIn(kDrivers),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+}  // namespace haskeld

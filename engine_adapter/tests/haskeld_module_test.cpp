@@ -13,9 +13,10 @@
 #include "engine_adapter/tests/haskeld_test_host.h"
 #include "platform/wbf/service_host/pe_image.h"
 
+namespace haskeld {
 namespace {
 
-using haskeld_test::ShippedAdapter;
+using test::ShippedAdapter;
 
 TEST(HaskeldModule, ExportsOnlyTheQueryFunctionAsOrdinal1) {
     ASSERT_NE(ShippedAdapter().Module(), nullptr) << ShippedAdapter().LoadError();
@@ -149,3 +150,4 @@ TEST(HaskeldVersionRuleOrder, OnePointZeroStays) {
 }
 
 }  // namespace
+}  // namespace haskeld

@@ -18,9 +18,10 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 
 constexpr const char* kFvcFolder = "fingerprint/fvc2002_db1_b";
 
@@ -365,3 +366,4 @@ INSTANTIATE_TEST_SUITE_P(Values, HaskeldFarSetting, ::testing::ValuesIn(kFarSett
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+}  // namespace haskeld

@@ -15,14 +15,15 @@
 #include "support/pgm_image.h"
 #include "support/sample_data.h"
 
+namespace haskeld {
 namespace {
 
-using haskeld_test::BirFormat;
-using haskeld_test::BirOf;
-using haskeld_test::BuildImageBir;
-using haskeld_test::HaskeldTest;
-using haskeld_test::kFingerprint;
-using haskeld_test::kVein;
+using test::BirFormat;
+using test::BirOf;
+using test::BuildImageBir;
+using test::HaskeldTest;
+using test::kFingerprint;
+using test::kVein;
 
 std::vector<std::uint8_t> SmallSample(BirFormat format = {}) {
     const std::vector<std::uint8_t> pixels(64, 0x80);
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> SmallSample(BirFormat format = {}) {
 class HaskeldSample : public HaskeldTest {
 protected:
     KstHResult Accept(WINBIO_PIPELINE* unit, std::vector<std::uint8_t>& sample,
-                      std::uint8_t purpose = haskeld_test::kPurposeVerify) {
+                      std::uint8_t purpose = test::kPurposeVerify) {
         std::uint32_t reject = 0xABCD;
         const KstHResult hr = table_->AcceptSampleData(unit, reinterpret_cast<WINBIO_BIR*>(sample.data()),
                                                        sample.size(), purpose, &reject);
@@ -109,7 +110,7 @@ class HaskeldSampleFormat : public HaskeldSample, public ::testing::WithParamInt
 TEST_P(HaskeldSampleFormat, DecidesAcceptance) {
     const FormatCase& c = GetParam();
     WINBIO_PIPELINE* unit = Attached(kFingerprint);
-    auto sample = SmallSample({c.owner, c.type, haskeld_test::kPurposeVerify});
+    auto sample = SmallSample({c.owner, c.type, test::kPurposeVerify});
     if (c.noStandardData) BirOf(sample).StandardDataBlock = {0, 0};
     EXPECT_EQ(Accept(unit, sample), c.expect);
     KstHResult hr = S_OK;
@@ -190,7 +191,7 @@ TEST_F(HaskeldSample, ANewSampleReplacesTheKeptOne) {
     auto first = SmallSample();
     auto second = BuildImageBir(std::vector<std::uint8_t>(100, 7), 10, 10);
     ASSERT_EQ(Accept(unit, first), S_OK);
-    ASSERT_EQ(Accept(unit, second, haskeld_test::kPurposeEnroll), S_OK);
+    ASSERT_EQ(Accept(unit, second, test::kPurposeEnroll), S_OK);
     EXPECT_EQ(Os().LocalBlocksHeld(), 1u);
     second[200] ^= 0xFF;  // the adapter keeps a copy, not the caller's buffer
     KstHResult hr = S_OK;
@@ -321,13 +322,13 @@ TEST_F(HaskeldSample, RealVeinCaptureRoundTrip) {
     ASSERT_EQ(capture.height, 400);
     auto sample = BuildImageBir(capture.pixels, capture.width, capture.height);
     WINBIO_PIPELINE* unit = Attached(kVein);
-    ASSERT_EQ(Accept(unit, sample, haskeld_test::kPurposeEnroll), S_OK);
+    ASSERT_EQ(Accept(unit, sample, test::kPurposeEnroll), S_OK);
     KstHResult hr = S_OK;
     const auto back = Export(unit, WINBIO_DATA_FLAG_RAW, &hr);
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(back.size(), sample.size());
     EXPECT_EQ(back, sample);
-    EXPECT_EQ(std::memcmp(back.data() + haskeld_test::kStandardDataOffset + haskeld_test::kAnsi381HeadersSize,
+    EXPECT_EQ(std::memcmp(back.data() + test::kStandardDataOffset + test::kAnsi381HeadersSize,
                           capture.pixels.data(), 80000),
               0);
     EXPECT_EQ(table_->Detach(unit), S_OK);
@@ -351,3 +352,4 @@ TEST_F(HaskeldSample, RealFingerprintFrameRoundTrip) {
 }
 
 }  // namespace
+}  // namespace haskeld

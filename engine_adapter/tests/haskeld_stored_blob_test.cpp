@@ -11,9 +11,10 @@
 #include "engine_adapter/tests/haskeld_test_records.h"
 #include "engine_adapter/tests/stored_blob_cases.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 
 class HaskeldStoredBlob : public MemberTest, public ::testing::WithParamInterface<stored_blobs::StoredBlobCase> {
 protected:
@@ -83,3 +84,4 @@ INSTANTIATE_TEST_SUITE_P(Blobs, HaskeldStoredBlob, ::testing::ValuesIn(stored_bl
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace haskeld

@@ -5,7 +5,7 @@
 
 #include "engine_adapter/tools/image_bir.h"
 
-namespace haskeld_test {
+namespace haskeld::test {
 
 using haskeld_bir::BirFormat;
 using haskeld_bir::BuildImageBir;
@@ -21,4 +21,4 @@ using haskeld_bir::kStandardDataOffset;
 // The BIR root at the start of a sample, to edit its block offsets.
 inline WINBIO_BIR& BirOf(std::vector<std::uint8_t>& sample) { return *reinterpret_cast<WINBIO_BIR*>(sample.data()); }
 
-}  // namespace haskeld_test
+}  // namespace haskeld::test

@@ -17,7 +17,7 @@
 #include "platform/wbf/storage_standin.h"
 #include "platform/wbf/wbf_types.h"
 
-namespace haskeld_test {
+namespace haskeld::test {
 
 inline constexpr std::uint32_t kFingerprint = 1;
 inline constexpr std::uint32_t kVein = 2;
@@ -91,4 +91,4 @@ protected:
     std::deque<wbfhost::UnitPipeline> units_;
 };
 
-}  // namespace haskeld_test
+}  // namespace haskeld::test

@@ -19,7 +19,7 @@
 #include "engine_adapter/tests/haskeld_test_host.h"
 #include "platform/wbf/service_host/import_patch.h"
 
-namespace haskeld_test {
+namespace haskeld::test {
 
 inline constexpr int kVeinWidth = 200;
 inline constexpr int kVeinHeight = 400;
@@ -354,4 +354,4 @@ protected:
 
 inline bool SameIdentity(const WINBIO_IDENTITY& a, const WINBIO_IDENTITY& b) { return wbfhost::SameIdentity(a, b); }
 
-}  // namespace haskeld_test
+}  // namespace haskeld::test

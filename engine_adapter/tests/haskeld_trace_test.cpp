@@ -16,9 +16,10 @@
 #include "engine_adapter/tests/haskeld_test_host.h"
 #include "platform/wbf/service_host/simulated_tracing.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 
 // {DA80A311-D19A-11DB-AF7F-005056C00008}
 constexpr GUID kControlGuid = {0xDA80A311, 0xD19A, 0x11DB, {0xAF, 0x7F, 0x00, 0x50, 0x56, 0xC0, 0x00, 0x08}};
@@ -291,3 +292,4 @@ TEST(HaskeldTraceExit, UnregistersAtProcessExit) {
 }
 
 }  // namespace
+}  // namespace haskeld

@@ -11,9 +11,10 @@
 
 #include "engine_adapter/tests/haskeld_test_records.h"
 
+namespace haskeld {
 namespace {
 
-using namespace haskeld_test;
+using namespace test;
 using wbfhost::StorageMember;
 
 class HaskeldVerify : public MemberTest {
@@ -331,3 +332,4 @@ INSTANTIATE_TEST_SUITE_P(Members, HaskeldStorageFailure, ::testing::ValuesIn(kSt
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace haskeld

@@ -20,6 +20,7 @@
 #include "support/module_binding.h"
 #include "support/pgm_image.h"
 
+namespace fpsdk {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -176,3 +177,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+}  // namespace fpsdk

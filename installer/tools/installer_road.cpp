@@ -35,12 +35,13 @@
 #include "installer/pages/pages_resource_ids.h"
 #include "installer/startup/tests/startup_test_driver.h"
 #include "platform/app_framework/testing/dialog_driver.h"
+#include "support/testing/version_block.h"
 
 namespace {
 
-using perivox::testing::ChildRun;
-using perivox::testing::IsMessageBox;
-using perivox::testing::RunChild;
+using appfw::test::IsMessageBox;
+using perivox::test::ChildRun;
+using perivox::test::RunChild;
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -272,25 +273,15 @@ std::wstring PeMachine(const std::wstring& path) {
 
 // "1.0.0.5" and the file description, from the version resource; empty without one.
 std::wstring FileVersion(const std::wstring& path) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (!size) return L"";
-    std::vector<unsigned char> block(size);
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return L"";
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT len = 0;
-    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || len < sizeof *fixed) return L"";
+    const auto block = support::test::VersionBlock::OfFile(path);
+    const auto fixed = block.Fixed();
+    if (!fixed) return L"";
     std::wstring out = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
                        L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
-    struct Translation {
-        WORD language, codePage;
-    }* translations = nullptr;
-    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &len) &&
-        len >= sizeof *translations) {
-        wchar_t query[64] = {};
-        std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translations->language, translations->codePage);
-        wchar_t* text = nullptr;
-        if (VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&text), &len) && len > 1) out += L" \"" + std::wstring(text) + L"\"";
+    const auto translations = block.Translations();
+    if (!translations.empty()) {
+        const auto text = block.String(translations[0], L"FileDescription");
+        if (text && text->length > 1) out += L" \"" + text->text + L"\"";
     }
     return out;
 }
@@ -466,13 +457,13 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
     const ChildRun run = RunChild(Quoted(setup), [&](HWND dialog) {
         if (IsMessageBox(dialog)) {
             if (!pictured || !GetDlgItem(dialog, IDYES)) return false;
-            Say(L"cancel question \"" + appfw::driver::BoxText(dialog) + L"\": yes");
+            Say(L"cancel question \"" + appfw::test::BoxText(dialog) + L"\": yes");
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
             return true;
         }
         if (GetDlgItem(dialog, IDC_FINISH_BUTTON)) {
-            Say(L"finish page: \"" + appfw::driver::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
-            appfw::driver::Click(dialog, IDC_FINISH_BUTTON);
+            Say(L"finish page: \"" + appfw::test::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
+            appfw::test::Click(dialog, IDC_FINISH_BUTTON);
             return true;
         }
         // A page carries its title; the unpack window has none.
@@ -480,7 +471,7 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
                            : GetDlgItem(dialog, IDC_MAINTENANCE_TITLE) ? GetDlgItem(dialog, IDC_MAINTENANCE_TITLE)
                                                                        : GetDlgItem(dialog, IDC_UPDATE_TITLE);
         if (pictured || !title) return false;
-        Say(L"first page: \"" + appfw::driver::Text(title) + L"\" in \"" + appfw::driver::Text(dialog) + L"\"");
+        Say(L"first page: \"" + appfw::test::Text(title) + L"\" in \"" + appfw::test::Text(dialog) + L"\"");
         TakePicture(dialog, roadFolder, L"setup_first_page");
         pictured = true;
         PostMessageW(dialog, WM_CLOSE, 0, 0);  // the close box: not every page has a Cancel button
@@ -521,10 +512,10 @@ int SettingsStep(const std::wstring& roadFolder) {
     bool pictured = false;
     const ChildRun run = RunChild(Quoted(link.target) + (link.arguments.empty() ? L"" : L" " + link.arguments), [&](HWND dialog) {
         if (pictured || IsMessageBox(dialog) || !GetDlgItem(dialog, IDCANCEL)) return false;
-        Say(L"dialog \"" + appfw::driver::Text(dialog) + L"\": " + appfw::driver::BoxText(dialog));
+        Say(L"dialog \"" + appfw::test::Text(dialog) + L"\": " + appfw::test::BoxText(dialog));
         TakePicture(dialog, roadFolder, L"ondralt_dialog");
         pictured = true;
-        appfw::driver::Click(dialog, IDCANCEL);
+        appfw::test::Click(dialog, IDCANCEL);
         return true;
     }, 30000);
     int rc = Report(L"settings utility, cancelled", run);

@@ -1,6 +1,6 @@
 #include "liveness_settings/tests/dialog_driver.h"
 
-namespace ondralt::driver {
+namespace ondralt::test {
 
 std::vector<std::wstring> ComboItems(HWND combo) {
     std::vector<std::wstring> items;
@@ -19,7 +19,7 @@ void PickComboEntry(HWND dialog, int comboId, int index) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
 
-void PressEscape(HWND dialog, int focusedControlId) { appfw::driver::PressKey(dialog, focusedControlId, VK_ESCAPE); }
+void PressEscape(HWND dialog, int focusedControlId) { appfw::test::PressKey(dialog, focusedControlId, VK_ESCAPE); }
 
 HWND FocusOf(HWND window) {
     GUITHREADINFO info{};
@@ -27,4 +27,4 @@ HWND FocusOf(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
-}  // namespace ondralt::driver
+}  // namespace ondralt::test

@@ -9,14 +9,14 @@
 
 #include "platform/app_framework/testing/dialog_driver.h"
 
-namespace ondralt::driver {
+namespace ondralt::test {
 
-using appfw::driver::BoxText;
-using appfw::driver::Click;
-using appfw::driver::Text;
-using appfw::driver::TypeText;
-using appfw::driver::WaitForDialog;
-using appfw::driver::WaitGone;
+using appfw::test::BoxText;
+using appfw::test::Click;
+using appfw::test::Text;
+using appfw::test::TypeText;
+using appfw::test::WaitForDialog;
+using appfw::test::WaitGone;
 
 std::vector<std::wstring> ComboItems(HWND combo);
 
@@ -25,4 +25,4 @@ void PickComboEntry(HWND dialog, int comboId, int index);
 void PressEscape(HWND dialog, int focusedControlId);
 HWND FocusOf(HWND window);
 
-}  // namespace ondralt::driver
+}  // namespace ondralt::test

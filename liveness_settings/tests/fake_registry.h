@@ -9,7 +9,7 @@
 
 #include "liveness_settings/qrv_settings.h"
 
-namespace ondralt::testing {
+namespace ondralt::test {
 
 class FakeRegistry : public QrvRegistry {
 public:
@@ -87,4 +87,4 @@ private:
     static std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 };
 
-}  // namespace ondralt::testing
+}  // namespace ondralt::test

@@ -13,7 +13,7 @@ BOOL CALLBACK findAny(HWND window, LPARAM param) {
     wchar_t cls[16] = {};
     GetClassNameW(window, cls, 16);
     if (IsWindowVisible(window) && wcscmp(cls, L"#32770") == 0 &&
-        ondralt::driver::Text(window) == L"Kestrova WBF Driver") {
+        ondralt::test::Text(window) == L"Kestrova WBF Driver") {
         *reinterpret_cast<HWND*>(param) = window;
         return FALSE;
     }
@@ -47,6 +47,6 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    ondralt::driver::PressEscape(dialog, IDC_MQRV_THRESHOLD);
-    return ondralt::driver::WaitGone(dialog, 10000) ? 0 : 1;
+    ondralt::test::PressEscape(dialog, IDC_MQRV_THRESHOLD);
+    return ondralt::test::WaitGone(dialog, 10000) ? 0 : 1;
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "liveness_settings/resource.h"
+#include "support/testing/version_block.h"
 
+namespace ondralt {
 namespace {
 
 class OndraltExe : public ::testing::Test {
@@ -161,14 +163,10 @@ TEST_F(OndraltExe, DialogTemplate101) {
 }
 
 TEST_F(OndraltExe, VersionBlock) {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(module_, path, MAX_PATH);
-    std::vector<BYTE> block(GetFileVersionInfoSizeW(path, nullptr));
+    const auto block = support::test::VersionBlock::OfModule(module_);
     ASSERT_FALSE(block.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(path, 0, static_cast<DWORD>(block.size()), block.data()));
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT n = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n));
+    const auto fixed = block.Fixed();
+    ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00000005u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
@@ -181,10 +179,9 @@ TEST_F(OndraltExe, VersionBlock) {
                    {L"FileVersion", L"1.0.0.5"},
                    {L"ProductVersion", L"1.0.0.5"}};
     for (const auto& s : strings) {
-        wchar_t* value = nullptr;
-        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + s.name;
-        ASSERT_TRUE(VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &n)) << s.value;
-        EXPECT_STREQ(value, s.value);
+        const auto value = block.String(support::test::kUsEnglish, s.name);
+        ASSERT_TRUE(value) << s.value;
+        EXPECT_STREQ(value->text.c_str(), s.value);
     }
 }
 
@@ -216,3 +213,4 @@ TEST_F(OndraltExe, OneManifestAskingForAdministratorCommonControls6AndDpiAwarene
 }
 
 }  // namespace
+}  // namespace ondralt

@@ -12,9 +12,10 @@
 #include "liveness_settings/resource.h"
 #include "liveness_settings/tests/dialog_driver.h"
 
+namespace ondralt {
 namespace {
 
-namespace drv = ondralt::driver;
+namespace drv = test;
 
 constexpr const wchar_t* kKey = L"SOFTWARE\\Kestrova\\WinBio";
 constexpr const wchar_t* kTitle = L"Kestrova WBF Driver";
@@ -94,7 +95,7 @@ public:
         const HWND box = drv::WaitForDialog(process_.dwProcessId, kTitle, dialog, kWaitMs);
         if (!box) return seen;
         seen.text = drv::BoxText(box);
-        if (withIcon) seen.icon = appfw::driver::BoxIcon(box, kWaitMs);
+        if (withIcon) seen.icon = appfw::test::BoxIcon(box, kWaitMs);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(drv::WaitGone(box, kWaitMs));
         return seen;
@@ -321,3 +322,4 @@ TEST_F(OndraltWindow, AModeWithAll32BitsIsKeptWhenOnlyTheThresholdChanges) {
 }
 
 }  // namespace
+}  // namespace ondralt

@@ -12,7 +12,7 @@
 namespace ondralt {
 namespace {
 
-using testing::FakeRegistry;
+using test::FakeRegistry;
 using Calls = std::vector<std::string>;
 
 constexpr std::uint32_t kRegSz = 1, kRegQword = 11;

@@ -9,7 +9,7 @@
 namespace ondralt {
 namespace {
 
-using testing::FakeRegistry;
+using test::FakeRegistry;
 
 struct ScriptedSeams : SettingsSessionSeams {
     bool libraryOk = true;

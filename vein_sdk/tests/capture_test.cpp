@@ -16,9 +16,9 @@
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
 
+namespace solmirra {
 namespace {
 
-using namespace solmirra;
 using ::testing::ElementsAre;
 
 struct FakeScanner {
@@ -393,3 +393,4 @@ TEST(CaptureBufferCache, FreeingKeepsTheScannersLastError) {
 }
 
 }  // namespace
+}  // namespace solmirra

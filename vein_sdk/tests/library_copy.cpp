@@ -6,7 +6,7 @@
 
 #include "platform/tarsendo/tarsendo_standin.h"
 
-namespace solmirra::dll_test {
+namespace solmirra::test {
 
 std::wstring programDirectory() {
     wchar_t path[1024];
@@ -100,4 +100,4 @@ void PredictionGate::release() {
     if (release_) SetEvent(release_);
 }
 
-}  // namespace solmirra::dll_test
+}  // namespace solmirra::test

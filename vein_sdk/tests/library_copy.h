@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace solmirra::dll_test {
+namespace solmirra::test {
 
 // The folder of the running test program, with a trailing backslash.
 std::wstring programDirectory();
@@ -60,4 +60,4 @@ private:
     HANDLE release_ = nullptr;
 };
 
-}  // namespace solmirra::dll_test
+}  // namespace solmirra::test

@@ -21,6 +21,7 @@
 #include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/tests/library_copy.h"
 
+namespace solmirra {
 namespace {
 
 using ::testing::ElementsAre;
@@ -46,7 +47,7 @@ protected:
         ASSERT_NE(brivane_, nullptr);
         command_ = support::bindName<BrivaneSimCommandFn>(brivane_, "BrivaneSimCommand");
         ASSERT_NE(command_, nullptr);
-        framePath_ = solmirra::dll_test::utf8(solmirra::dll_test::programDirectory()) + "capture_frame.pgm";
+        framePath_ = solmirra::test::utf8(solmirra::test::programDirectory()) + "capture_frame.pgm";
         ASSERT_TRUE(support::writePgm(framePath_, image_.data(), 200, 400));
         sim("reset");
         sim("frame=" + framePath_);
@@ -253,3 +254,4 @@ TEST(SolmirraImports, ScannerLibraryOrdinalsOnly) {
 }
 
 }  // namespace
+}  // namespace solmirra

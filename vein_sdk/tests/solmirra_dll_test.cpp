@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "support/module_binding.h"
+#include "support/testing/version_block.h"
 #include "vein_sdk/fixtures/synthetic_vein_templates.h"
 
+namespace solmirra {
 namespace {
 
 using MatchFn = std::int32_t(WINAPI*)(const void*, const void*, float*);
@@ -72,7 +74,7 @@ TEST_F(SolmirraDll, SizesAndReserved) {
 }
 
 TEST_F(SolmirraDll, MatchesThroughTheExports) {
-    using solmirra::synthetic::Capture;
+    using synthetic::Capture;
     const auto a = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage({}), 0);
     const auto b26 = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage({}), 26);
     const auto other = solmirra::synthetic::makeTemplate(solmirra::synthetic::fingerImage(Capture{.finger = 7}), 0);
@@ -116,30 +118,16 @@ TEST_F(SolmirraDll, MatchesThroughTheExports) {
     EXPECT_EQ(score, 1000.0f) << "no descriptors: a plain match";
 }
 
-std::wstring versionString(const std::vector<BYTE>& block, const wchar_t* key) {
-    struct Translation {
-        WORD language, codePage;
-    }* translations = nullptr;
-    UINT bytes = 0;
-    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &bytes) ||
-        bytes < sizeof(Translation))
-        return L"<no translation>";
-    wchar_t path[128];
-    swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations[0].language, translations[0].codePage, key);
-    wchar_t* value = nullptr;
-    UINT chars = 0;
-    if (!VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &chars)) return L"<missing>";
-    return value;
+std::wstring versionString(const support::test::VersionBlock& block, const wchar_t* key) {
+    const auto translations = block.Translations();
+    if (translations.empty()) return L"<no translation>";
+    const auto value = block.String(translations[0], key);
+    return value ? value->text : L"<missing>";
 }
 
 TEST_F(SolmirraDll, VersionBlockReadsBack) {
-    wchar_t path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(module_, path, MAX_PATH), 0u);
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+    const auto block = support::test::VersionBlock::OfModule(module_);
+    ASSERT_FALSE(block.empty());
 
     EXPECT_EQ(versionString(block, L"FileDescription"), L"Solmirra (64-bit version)");
     EXPECT_EQ(versionString(block, L"InternalName"), L"Solmirra");
@@ -147,9 +135,8 @@ TEST_F(SolmirraDll, VersionBlockReadsBack) {
     EXPECT_EQ(versionString(block, L"FileVersion"), L"1.1.4970.111");
     EXPECT_EQ(versionString(block, L"ProductVersion"), L"1.1.4970.111");
 
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT bytes = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &bytes));
+    const auto fixed = block.Fixed();
+    ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 1u);
     EXPECT_EQ(fixed->dwFileVersionLS, (4970u << 16) | 111u);
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
@@ -157,3 +144,4 @@ TEST_F(SolmirraDll, VersionBlockReadsBack) {
 }
 
 }  // namespace
+}  // namespace solmirra

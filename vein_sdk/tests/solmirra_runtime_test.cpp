@@ -21,9 +21,10 @@
 #include "vein_sdk/fixtures/scanner_images.h"
 #include "vein_sdk/tests/library_copy.h"
 
+namespace solmirra {
 namespace {
 
-using namespace solmirra::dll_test;
+using namespace test;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
@@ -393,3 +394,4 @@ TEST_F(RuntimeBinding, StandInReportsOverlappingPredictions) {
 }
 
 }  // namespace
+}  // namespace solmirra

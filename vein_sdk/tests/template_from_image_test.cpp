@@ -18,9 +18,9 @@
 #include "vein_sdk/vein_alloc.h"
 #include "vein_sdk/vein_template.h"
 
+namespace solmirra {
 namespace {
 
-using namespace solmirra;
 using Template = std::array<std::uint8_t, kTemplateWithDescriptorBytes>;
 
 std::vector<std::uint8_t> fingerImage(int veinShift = 0) {
@@ -258,3 +258,4 @@ TEST(TemplateFromRealCapture, EveryCaptureGivesTheGradeAndPayloadOfTheSeparateSt
 }
 
 }  // namespace
+}  // namespace solmirra

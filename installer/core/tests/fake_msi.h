@@ -13,7 +13,7 @@
 
 #include "installer/core/msi_api.h"
 
-namespace perivox::testing {
+namespace perivox::test {
 
 inline std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
@@ -231,4 +231,4 @@ inline void FillMinimalPackage(FakeMsi& msi) {
     msi.targetPaths[L"INSTALLLOCATION"] = L"C:\\Program Files\\Kestrova\\";
 }
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

@@ -16,7 +16,7 @@
 namespace perivox {
 namespace {
 
-using testing::FakeMsi;
+using test::FakeMsi;
 
 const wchar_t* const kFeatureQuery = L"SELECT `Feature`, `Title`, `Description`, `Attributes` FROM `Feature`";
 const wchar_t* const kLicenseQuery = L"SELECT `Name`, `Data` FROM `Binary` WHERE `Binary`.`Name`='License'";
@@ -31,7 +31,7 @@ constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 class Product : public ::testing::Test {
 protected:
     Product() : use_(msi) {
-        testing::FillMinimalPackage(msi);
+        test::FillMinimalPackage(msi);
         msi.tables[kFeatureQuery] = {};
         msi.tables[kLicenseQuery] = {};
         msi.tables[kUiQuery] = {};
@@ -115,7 +115,7 @@ TEST(ProductRules, DecimalParsingStopsAtTheFirstOtherCharacterAndSaturates) {
                  {L"99999999999999999999999", kMax64},
                  {L"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
                  {L"-99999999999999999999999", std::numeric_limits<std::int64_t>::min()}};
-    for (const auto& c : cases) EXPECT_EQ(ParseDecimal64(c.text), c.value) << testing::Narrow(c.text);
+    for (const auto& c : cases) EXPECT_EQ(ParseDecimal64(c.text), c.value) << test::Narrow(c.text);
 }
 
 TEST(ProductRules, UnitsToBytesIsExactInRangeAndSaturatesOutside) {
@@ -200,8 +200,8 @@ TEST_F(Product, DesktopShortcutAndStartMenuFolder) {
         msi.properties[L"INSTALLDESKTOPSHORTCUT"] = c.value;
         msi.targetPaths[L"PRODUCTSTARTMENUFOLDER"] = L"C:\\Menu\\Kestrova\\";
         p.Load();
-        EXPECT_EQ(p.m_bDesktopShortcutOffered, c.offered) << testing::Narrow(c.value);
-        EXPECT_EQ(p.m_bDesktopShortcut, c.wanted) << testing::Narrow(c.value);
+        EXPECT_EQ(p.m_bDesktopShortcutOffered, c.offered) << test::Narrow(c.value);
+        EXPECT_EQ(p.m_bDesktopShortcut, c.wanted) << test::Narrow(c.value);
         EXPECT_TRUE(p.m_bHasStartMenuFolder);
         EXPECT_EQ(p.m_strStartMenuFolder, L"C:\\Menu\\Kestrova\\");
     }
@@ -339,7 +339,7 @@ TEST(UiActions, DialogsAndExecuteActionAreReplaced) {
         bool replaced;
     } cases[] = {{L"WelcomeDlg", true},  {L"Dlg", true},         {L"ExecuteAction", true},  {L"DlgSetupDlg", false},
                  {L"MyDlgAction", false}, {L"CostInitialize", false}, {L"WelcomeDLG", false}, {L"ExecuteActionX", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsReplacedUiAction(c.action), c.replaced) << testing::Narrow(c.action);
+    for (const auto& c : cases) EXPECT_EQ(IsReplacedUiAction(c.action), c.replaced) << test::Narrow(c.action);
 }
 
 TEST_F(Product, UiSequenceRunsWhatItMustThenInstallValidate) {
@@ -385,7 +385,7 @@ TEST_F(Product, UiSequenceFailures) {
     for (const auto& c : cases) {
         FakeMsi m;
         ScopedMsi use(m);
-        testing::FillMinimalPackage(m);
+        test::FillMinimalPackage(m);
         m.tables[kUiQuery] = {UiRow(L"AppSearch", L"50"), UiRow(L"Cond", L"60", L"BAD")};
         c.arrange(m);
         CMsiProduct p(FakeMsi::kInstall);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+namespace perivox {
 namespace {
 
 struct ProbeRun {
@@ -139,3 +140,4 @@ TEST(PerivoxProbe, FeaturesAttributeAndPageOutcomes) {
 }
 
 }  // namespace
+}  // namespace perivox

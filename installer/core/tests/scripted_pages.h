@@ -7,7 +7,7 @@
 
 #include "installer/core/setup_flows.h"
 
-namespace perivox::testing {
+namespace perivox::test {
 
 struct ScriptedPages : WizardPages {
     std::deque<int> results;
@@ -52,4 +52,4 @@ struct ScriptedPages : WizardPages {
     }
 };
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

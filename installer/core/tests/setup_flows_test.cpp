@@ -16,8 +16,8 @@
 namespace perivox {
 namespace {
 
-using testing::FakeMsi;
-using testing::ScriptedPages;
+using test::FakeMsi;
+using test::ScriptedPages;
 
 CStartupOptions Options(std::vector<std::wstring> arguments) {
     CStartupOptions o;
@@ -28,7 +28,7 @@ CStartupOptions Options(std::vector<std::wstring> arguments) {
 class Flows : public ::testing::Test {
 protected:
     Flows() : use_(msi) {
-        testing::FillMinimalPackage(msi);
+        test::FillMinimalPackage(msi);
         msi.targetPaths[L"PRODUCTSTARTMENUFOLDER"] = L"C:\\Menu\\";
     }
     // The code raised, 0 when the selection ran through.

@@ -1,6 +1,7 @@
 #include "installer/look/tests/page_look_test_support.h"
 
 #include "installer/png/png_decoder.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox::test {
 
@@ -8,34 +9,6 @@ namespace {
 
 PageBackground g_background;
 PageBackground testBackground() { return g_background; }
-
-struct BoxSearch {
-    HWND owner;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK findBox(HWND window, LPARAM param) {
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    auto* search = reinterpret_cast<BoxSearch*>(param);
-    // A message box: a dialog owned by the window that opened it.
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK readText(HWND child, LPARAM param) {
-    wchar_t cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    if (std::wstring(cls) == L"Static") {
-        wchar_t text[512] = {};
-        GetWindowTextW(child, text, 512);
-        if (text[0]) *reinterpret_cast<std::wstring*>(param) += text;
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -107,19 +80,13 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
 }
 
 BoxAnswerer::BoxAnswerer(HWND owner, int button) {
-    const DWORD thread = GetWindowThreadProcessId(owner, nullptr);
-    worker_ = std::thread([this, owner, thread, button] {
-        BoxSearch search{owner};
-        for (int i = 0; i < 1000 && !search.found; ++i) {
-            EnumThreadWindows(thread, findBox, reinterpret_cast<LPARAM>(&search));
-            if (!search.found) Sleep(10);
-        }
-        if (!search.found) return;
-        const HWND box = search.found;
+    worker_ = std::thread([this, owner, button] {
+        const HWND box = appfw::test::WaitForOwnedBox(owner, 10000);
+        if (!box) return;
         wchar_t caption[256] = {};
         GetWindowTextW(box, caption, 256);
         seen_.caption = caption;
-        EnumChildWindows(box, readText, reinterpret_cast<LPARAM>(&seen_.text));
+        seen_.text = appfw::test::BoxText(box);
         for (int id : {IDOK, IDCANCEL, IDYES, IDNO}) {
             const HWND b = GetDlgItem(box, id);
             if (b && (GetWindowLongPtrW(b, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON) seen_.defaultButton = id;

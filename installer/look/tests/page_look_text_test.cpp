@@ -6,10 +6,8 @@
 
 #include "installer/look/look_text.h"
 
+namespace perivox {
 namespace {
-
-using perivox::SizeFigureOf;
-using perivox::SizeUnit;
 
 TEST(PageLookText, SizeFigureUnitsAndEdges) {
     struct Case { std::int64_t bytes; std::int32_t value; SizeUnit unit; };
@@ -33,7 +31,6 @@ TEST(PageLookText, SizeFigureUnitsAndEdges) {
 }
 
 TEST(PageLookText, FieldsFilledInOrder) {
-    using perivox::FillTextFields;
     EXPECT_EQ(FillTextFields(L"Error occurred during the operation. Error number: %d. Error description: %s ",
                              {std::int64_t{1603}, std::wstring(L"Fatal")}),
               L"Error occurred during the operation. Error number: 1603. Error description: Fatal ");
@@ -44,3 +41,4 @@ TEST(PageLookText, FieldsFilledInOrder) {
 }
 
 }  // namespace
+}  // namespace perivox

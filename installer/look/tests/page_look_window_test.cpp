@@ -15,10 +15,10 @@
 #include "installer/look/tests/page_look_test_support.h"
 #include "installer/png/tests/png_stream_writer.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox;
-using namespace perivox::test;
+using namespace test;
 
 // A page of the tests: both bases, the corner icon, the title font and the tabs.
 class CTestPage : public CBitmapDialog, public CConnerIconMixDlg {
@@ -264,3 +264,4 @@ TEST_F(PageLook, BringToFrontShowsWithoutStayingTopmost) {
 }
 
 }  // namespace
+}  // namespace perivox

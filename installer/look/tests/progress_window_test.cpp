@@ -14,9 +14,10 @@
 #include "installer/look/tests/page_look_test_support.h"
 #include "installer/look/unpack_progress.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox::test;
+using namespace test;
 
 std::wstring textOf(HWND window) {
     wchar_t text[512] = {};
@@ -220,3 +221,4 @@ TEST(ProgressLookShot, HoldsTheWindowOnItsBackground) {
 }
 
 }  // namespace
+}  // namespace perivox

@@ -14,29 +14,20 @@
 #include "installer/package/file_in_use.h"
 #include "installer/package/finish_dlg.h"
 #include "installer/package/package_resource_ids.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox {
 namespace {
 
-std::wstring Text(HWND w) {
-    wchar_t t[512] = {};
-    GetWindowTextW(w, t, 512);
-    return t;
-}
+using appfw::test::Text;
 
 // Waits for a visible top-level window of this process with `caption`, then runs `act` on it.
 class Driver {
 public:
     Driver(const std::wstring& caption, std::function<void(HWND)> act)
         : worker_([caption, act] {
-              for (int i = 0; i < 500; ++i) {
-                  const HWND w = FindWindowW(L"#32770", caption.c_str());
-                  if (w && IsWindowVisible(w)) {
-                      act(w);
-                      return;
-                  }
-                  Sleep(10);
-              }
+              const HWND w = appfw::test::WaitForDialog(GetCurrentProcessId(), caption, nullptr, 5000);
+              if (w) act(w);
           }) {}
     ~Driver() { worker_.join(); }
 
@@ -44,36 +35,17 @@ private:
     std::thread worker_;
 };
 
-// A visible dialog with an owner: the box over a page. Callbacks have the system's calling
-// convention, which a lambda does not in a 32-bit build.
-BOOL CALLBACK FindOwnedBox(HWND w, LPARAM found) {
-    wchar_t cls[16] = {};
-    GetClassNameW(w, cls, 16);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w) && GetWindow(w, GW_OWNER)) {
-        *reinterpret_cast<HWND*>(found) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The message box that `page` opens, answered with `button`; its text returned.
 std::wstring AnswerBox(HWND page, int button) {
-    for (int i = 0; i < 500; ++i) {
-        HWND box = nullptr;
-        EnumThreadWindows(GetWindowThreadProcessId(page, nullptr), FindOwnedBox, reinterpret_cast<LPARAM>(&box));
-        if (box && GetWindow(box, GW_OWNER) == page) {
-            // The box's text control: 0xFFFF on Windows, 100 under Wine.
-            HWND label = GetDlgItem(box, 0xFFFF);
-            if (!label) label = GetDlgItem(box, 100);
-            const std::wstring text = Text(label);
-            PostMessageW(box, WM_COMMAND, button, 0);
-            for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);  // gone before the next question
-            return text;
-        }
-        Sleep(10);
+    const HWND box = appfw::test::WaitForOwnedBox(page, 5000);
+    if (!box) {
+        PostMessageW(page, WM_COMMAND, IDOK, 0);  // ends the page, so a missing box fails the test, not the run
+        return L"<no box>";
     }
-    PostMessageW(page, WM_COMMAND, IDOK, 0);  // ends the page, so a missing box fails the test, not the run
-    return L"<no box>";
+    const std::wstring text = appfw::test::BoxText(box);
+    PostMessageW(box, WM_COMMAND, button, 0);
+    for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);  // gone before the next question
+    return text;
 }
 
 struct FinishSeen {

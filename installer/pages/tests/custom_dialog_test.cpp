@@ -15,11 +15,10 @@
 #include "installer/pages/pages_resource_ids.h"
 #include "installer/pages/tests/pages_test_driver.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox::pagetest;
-using perivox::CMsiProduct;
-using perivox::ScopedMsi;
+using namespace test;
 
 const std::wstring kCaption = L"Kestrova Driver Setup";
 constexpr int kAbsent = 2, kLocal = 3;
@@ -410,3 +409,4 @@ TEST(CustomDialog, FailedDiskCheckKeepsItOpenAndEscapeAsks) {
 }
 
 }  // namespace
+}  // namespace perivox

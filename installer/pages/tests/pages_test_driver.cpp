@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <thread>
 
-namespace perivox::pagetest {
+namespace perivox::test {
 
 HWND WaitForDialog(const std::wstring& caption, HWND except, DWORD ms) {
-    return appfw::driver::WaitForDialog(GetCurrentProcessId(), caption, except, ms);
+    return appfw::test::WaitForDialog(GetCurrentProcessId(), caption, except, ms);
 }
 
-bool WaitGone(HWND window, DWORD ms) { return appfw::driver::WaitGone(window, ms); }
+bool WaitGone(HWND window, DWORD ms) { return appfw::test::WaitGone(window, ms); }
 
 std::wstring ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
 bool IsShown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
@@ -25,7 +25,7 @@ Box AnswerBox(const std::wstring& caption, int button, HWND except) {
     if (!window) return box;
     box.found = true;
     box.caption = Text(window);
-    box.text = appfw::driver::BoxText(window);
+    box.text = appfw::test::BoxText(window);
     Click(window, button);
     WaitGone(window);
     return box;
@@ -73,7 +73,7 @@ std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<Featur
     std::wstring programs = L"Z:";
     for (const char* p = PAGES_START_MENU; *p; ++p) programs += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
     programs += L"\\Programs";
-    auto product = std::make_unique<CMsiProduct>(perivox::testing::FakeMsi::kInstall);
+    auto product = std::make_unique<CMsiProduct>(perivox::test::FakeMsi::kInstall);
     product->m_strProductName = L"Kestrova Driver";
     product->m_strInstallFolder = L"C:\\Program Files\\Kestrova\\";
     if (startMenu) {
@@ -97,4 +97,4 @@ std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<Featur
     return product;
 }
 
-}  // namespace perivox::pagetest
+}  // namespace perivox::test

@@ -13,12 +13,12 @@
 #include "installer/core/tests/fake_msi.h"
 #include "platform/app_framework/testing/dialog_driver.h"
 
-namespace perivox::pagetest {
+namespace perivox::test {
 
-using appfw::driver::Click;
-using appfw::driver::PressKey;
-using appfw::driver::Text;
-using appfw::driver::TypeText;
+using appfw::test::Click;
+using appfw::test::PressKey;
+using appfw::test::Text;
+using appfw::test::TypeText;
 
 // A visible dialog of this process with `caption`, other than `except`; null after `ms`.
 HWND WaitForDialog(const std::wstring& caption, HWND except = nullptr, DWORD ms = 5000);
@@ -44,7 +44,7 @@ void SaveShot(HWND window, const char* name);
 
 // The installer of the tests: the fake, with a disk-space check and target paths that can
 // fail on request.
-struct PagesMsi : perivox::testing::FakeMsi {
+struct PagesMsi : perivox::test::FakeMsi {
     std::uint32_t verifyResult = 0;
     int verifyCalls = 0;
     std::wstring refusedPathPrefix;  // SetTargetPath of a path starting so fails with 1606
@@ -72,4 +72,4 @@ struct FeatureRow {
 std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureRow>& features,
                                          bool startMenu = true);
 
-}  // namespace perivox::pagetest
+}  // namespace perivox::test

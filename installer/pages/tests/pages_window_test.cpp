@@ -13,9 +13,10 @@
 #include "installer/pages/tests/pages_test_driver.h"
 #include "installer/pages/welcome_page.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox::pagetest;
+using namespace test;
 
 const std::wstring kCaption = L"Kestrova Driver Setup";
 
@@ -214,3 +215,4 @@ TEST(MaintenancePage, AClickedChoiceIsTheOneReturned) {
 }
 
 }  // namespace
+}  // namespace perivox

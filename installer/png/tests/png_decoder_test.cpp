@@ -9,11 +9,11 @@
 #include "installer/png/png_errors.h"
 #include "installer/png/tests/png_stream_writer.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox;
-using namespace perivox::test;
-namespace e = perivox::png_error;
+using namespace test;
+namespace e = png_error;
 
 struct Result {
     int error;
@@ -228,3 +228,4 @@ TEST(PngDecoder, ErrorCodes) {
 }
 
 }  // namespace
+}  // namespace perivox

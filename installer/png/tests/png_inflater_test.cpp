@@ -10,11 +10,11 @@
 #include "installer/png/png_errors.h"
 #include "installer/png/tests/png_stream_writer.h"
 
+namespace perivox {
 namespace {
 
-using namespace perivox;
-using namespace perivox::test;
-namespace e = perivox::png_error;
+using namespace test;
+namespace e = png_error;
 
 int inflate(const Bytes& z, Bytes* out = nullptr) {
     Inflater inf;
@@ -185,3 +185,4 @@ TEST(PngInflater, ZeroRunsAndTheirLimits) {
 }
 
 }  // namespace
+}  // namespace perivox

@@ -15,11 +15,12 @@
 #include "installer/png/png_decoder.h"
 #include "installer/png/tests/png_libpng_writer.h"
 
+namespace perivox {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using perivox::test::Image;
-using perivox::test::name;
+using test::Image;
+using test::name;
 
 struct ReadSource {
     const Bytes* data;
@@ -127,3 +128,4 @@ TEST(PngAgainstLibpng, ZlibStreamsOfEachStrategy) {
 }
 
 }  // namespace
+}  // namespace perivox

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/testing/version_block.h"
+
+namespace perivox {
 namespace {
 
 const wchar_t kProgram[] = PERIVOX_WIN32_PROGRAM;
@@ -73,23 +76,16 @@ std::string PackageResource(const std::wstring& file) {
 // The packed program's version block: the numbers and the texts that pack mode wrote.
 void ExpectVersion(const std::wstring& file, const std::wstring& version, DWORD ms) {
     SCOPED_TRACE(Narrow(file));
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    ASSERT_NE(size, 0u);
-    std::vector<char> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, block.data()));
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT n = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n));
+    const auto block = support::test::VersionBlock::OfFile(file);
+    ASSERT_FALSE(block.empty());
+    const auto fixed = block.Fixed();
+    ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->dwFileVersionMS, ms);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, ms);
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &n));
-    ASSERT_GE(n, 4u);
-    wchar_t table[16];
-    swprintf(table, 16, L"%04x%04x", translation[0], translation[1]);
+    const auto translations = block.Translations();
+    ASSERT_FALSE(translations.empty());
     const struct {
         const wchar_t* name;
         const wchar_t* text;
@@ -98,11 +94,9 @@ void ExpectVersion(const std::wstring& file, const std::wstring& version, DWORD 
                   {L"FileVersion", version.c_str()},
                   {L"ProductVersion", version.c_str()}};
     for (const auto& v : values) {
-        wchar_t* text = nullptr;
-        ASSERT_TRUE(VerQueryValueW(block.data(), (std::wstring(L"\\StringFileInfo\\") + table + L"\\" + v.name).c_str(),
-                                   reinterpret_cast<void**>(&text), &n))
-            << Narrow(v.name);
-        EXPECT_EQ(std::wstring(text), v.text) << Narrow(v.name);
+        const auto text = block.String(translations[0], v.name);
+        ASSERT_TRUE(text) << Narrow(v.name);
+        EXPECT_EQ(text->text, v.text) << Narrow(v.name);
     }
 }
 
@@ -154,3 +148,4 @@ TEST(Pack32, TheProductsBootstrappersAreTheShipped32BitProgram) {
 }
 
 }  // namespace
+}  // namespace perivox

@@ -13,11 +13,12 @@
 
 #include "installer/startup/pack_mode.h"
 #include "installer/startup/tests/startup_test_driver.h"
+#include "support/testing/version_block.h"
 
 namespace perivox {
 namespace {
 
-using testing::RunChild;
+using test::RunChild;
 
 const wchar_t kScratch[] = L"pack_scratch";
 
@@ -60,13 +61,8 @@ struct Version {
 
 Version ReadVersion(const std::wstring& file) {
     Version v;
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    std::vector<char> block(size);
-    if (!size || !GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return v;
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT n = 0;
-    if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n)) {
+    const auto block = support::test::VersionBlock::OfFile(file);
+    if (const auto fixed = block.Fixed()) {
         v.fileMS = fixed->dwFileVersionMS;
         v.fileLS = fixed->dwFileVersionLS;
         v.productMS = fixed->dwProductVersionMS;
@@ -75,10 +71,9 @@ Version ReadVersion(const std::wstring& file) {
     std::wstring* texts[] = {&v.description, &v.name, &v.fileVersion, &v.productVersion};
     const wchar_t* names[] = {L"FileDescription", L"ProductName", L"FileVersion", L"ProductVersion"};
     for (int i = 0; i < 4; ++i) {
-        wchar_t* value = nullptr;
-        if (VerQueryValueW(block.data(), (std::wstring(L"\\StringFileInfo\\040904b0\\") + names[i]).c_str(),
-                           reinterpret_cast<void**>(&value), &v.rooms[i])) {
-            *texts[i] = value;
+        if (const auto value = block.String(support::test::kUsEnglish, names[i])) {
+            *texts[i] = value->text;
+            v.rooms[i] = value->length;
         }
     }
     return v;

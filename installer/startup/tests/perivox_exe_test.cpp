@@ -14,6 +14,7 @@
 #include "installer/resource.h"
 #include "installer/startup/startup_resource_ids.h"
 
+namespace perivox {
 namespace {
 
 class PerivoxExe : public ::testing::Test {
@@ -98,3 +99,4 @@ TEST(PerivoxRun, EndsAtOnceWithoutAMessageLoop) {
 }
 
 }  // namespace
+}  // namespace perivox

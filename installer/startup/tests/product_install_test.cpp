@@ -24,11 +24,13 @@
 #include "installer/startup/startup_resource_ids.h"
 #include "installer/startup/tests/startup_test_driver.h"
 #include "liveness_settings/resource.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox {
 namespace {
 
-using testing::RunChild;
+using appfw::test::Click;
+using test::RunChild;
 
 const wchar_t kProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C01}";
 const wchar_t kOldProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C02}";
@@ -139,8 +141,6 @@ TEST(ProductPackage, CarriesTheStartUpStrings) {
     FreeLibrary(m);
 }
 
-void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-
 // Runs before the silent runs, on a prefix without the product.
 TEST(ProductPackage, InstallNowThroughThePages) {
     std::vector<std::wstring> seen;
@@ -158,7 +158,7 @@ TEST(ProductPackage, InstallNowThroughThePages) {
             return true;
         }
         if (GetDlgItem(dialog, IDC_FINISH_BUTTON) && GetDlgItem(dialog, IDC_FINISH_TEXT)) {
-            finish = testing::DialogItemText(dialog, IDC_FINISH_TEXT);
+            finish = test::DialogItemText(dialog, IDC_FINISH_TEXT);
             seen.push_back(L"finish");
             Click(dialog, IDC_FINISH_BUTTON);
             return true;

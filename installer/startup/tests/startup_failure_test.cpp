@@ -21,10 +21,11 @@
 namespace perivox {
 namespace {
 
-using testing::DialogItemText;
-using testing::IsMessageBox;
-using testing::RunChild;
-using testing::WindowText;
+using test::DialogItemText;
+using appfw::test::Click;
+using appfw::test::IsMessageBox;
+using test::RunChild;
+using test::WindowText;
 
 const wchar_t kScratch[] = L"startup_failure_scratch";
 // The product code of the bare test packages.
@@ -33,7 +34,6 @@ constexpr DWORD kWaitMs = 15000;
 
 std::wstring Scratch(const std::wstring& name) { return std::wstring(kScratch) + L"\\" + name; }
 
-void Click(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 // What Escape and the close box send.
 void Cancel(HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
 
@@ -61,33 +61,15 @@ HWND Descendant(HWND root, int id, const wchar_t* cls) {
     return f.window;
 }
 
-struct Browser {
-    HWND except;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBrowser(HWND window, LPARAM param) {
-    auto* b = reinterpret_cast<Browser*>(param);
-    DWORD pid = 0, ours = 0;
-    GetWindowThreadProcessId(window, &pid);
-    GetWindowThreadProcessId(b->except, &ours);
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    if (window != b->except && pid == ours && IsWindowVisible(window) && std::wstring(cls) == L"#32770" &&
-        Descendant(window, -1, L"SysTreeView32")) {
-        b->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The system's folder browser opened over `dialog`.
 HWND WaitForBrowser(HWND dialog) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
     const ULONGLONG end = GetTickCount64() + kWaitMs;
     do {
-        Browser b{dialog, nullptr};
-        EnumWindows(MatchBrowser, reinterpret_cast<LPARAM>(&b));
-        if (b.found) return b.found;
+        for (HWND window : appfw::test::Dialogs(pid)) {
+            if (window != dialog && Descendant(window, -1, L"SysTreeView32")) return window;
+        }
         Sleep(20);
     } while (GetTickCount64() < end);
     return nullptr;
@@ -95,7 +77,7 @@ HWND WaitForBrowser(HWND dialog) {
 
 bool WaitForText(HWND window, const std::wstring& text) {
     const ULONGLONG end = GetTickCount64() + kWaitMs;
-    while (appfw::driver::Text(window) != text) {
+    while (appfw::test::Text(window) != text) {
         if (GetTickCount64() > end) return false;
         Sleep(20);
     }
@@ -132,7 +114,7 @@ protected:
         for (int id : {IDI_RESULT_CANCELLED, IDI_RESULT_INTERRUPTED}) {
             icons.push_back(static_cast<HICON>(LoadImageW(m, MAKEINTRESOURCEW(id), IMAGE_ICON, 64, 64, 0)));
         }
-        finish.icon = appfw::driver::ShownIcon(GetDlgItem(page, IDC_FINISH_ICON), icons, kWaitMs);
+        finish.icon = appfw::test::ShownIcon(GetDlgItem(page, IDC_FINISH_ICON), icons, kWaitMs);
         for (HICON icon : icons) DestroyIcon(icon);
         FreeLibrary(m);
         Click(page, IDC_FINISH_BUTTON);
@@ -204,7 +186,7 @@ TEST_F(StartupFailure, AFileThatIsNoPackageEndsWithTheErrorBoxAndItsCode) {
         if (!IsMessageBox(dialog)) return false;
         caption = WindowText(dialog);
         text = DialogItemText(dialog, 0xFFFF);
-        icon = appfw::driver::BoxIcon(dialog, kWaitMs);
+        icon = appfw::test::BoxIcon(dialog, kWaitMs);
         Click(dialog, IDOK);
         return true;
     });
@@ -249,17 +231,17 @@ TEST_F(StartupFailure, BrowseStartsAtTheTypedFolderAndBringsTheChosenOneBack) {
             if (const HWND browser = WaitForBrowser(dialog)) {
                 browsed = true;
                 PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                appfw::driver::WaitGone(browser, kWaitMs);
+                appfw::test::WaitGone(browser, kWaitMs);
                 WaitForText(edit, typed + L"\\");
             }
-            chosen = appfw::driver::Text(edit);
+            chosen = appfw::test::Text(edit);
             PostMessageW(browse, BM_CLICK, 0, 0);
             if (const HWND browser = WaitForBrowser(dialog)) {
                 reopened = true;
                 PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                appfw::driver::WaitGone(browser, kWaitMs);
+                appfw::test::WaitGone(browser, kWaitMs);
             }
-            afterCancel = appfw::driver::Text(edit);
+            afterCancel = appfw::test::Text(edit);
             Cancel(dialog);
             return true;
         }

@@ -21,9 +21,9 @@
 namespace perivox {
 namespace {
 
-using testing::FakeMsi;
-using testing::Narrow;
-using testing::ScriptedPages;
+using test::FakeMsi;
+using test::Narrow;
+using test::ScriptedPages;
 
 const wchar_t kErrorFormat[] = L"Error occurred during the operation. Error number: %d. Error description: %s ";
 
@@ -116,7 +116,7 @@ struct ScriptedSystem : StartupSystem {
 
 // A package with a name, no features, no licence and an empty interface sequence.
 void FillPackage(FakeMsi& msi) {
-    testing::FillMinimalPackage(msi);
+    test::FillMinimalPackage(msi);
     msi.tables[L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallUISequence` ORDER BY `Sequence`"] = {};
     msi.tables[L"SELECT `Feature`, `Title`, `Description`, `Attributes` FROM `Feature`"] = {};
     msi.tables[L"SELECT `Name`, `Data` FROM `Binary` WHERE `Binary`.`Name`='License'"] = {};

@@ -2,7 +2,9 @@
 
 #include <set>
 
-namespace perivox::testing {
+#include "platform/app_framework/testing/dialog_driver.h"
+
+namespace perivox::test {
 
 std::wstring WindowText(HWND window) {
     wchar_t text[4096] = {};
@@ -14,28 +16,6 @@ std::wstring DialogItemText(HWND dialog, int id) {
     const HWND item = GetDlgItem(dialog, id);
     return item ? WindowText(item) : std::wstring();
 }
-
-// The system box's text static 0xFFFF and icon static 1088 (pages may have statics of id -1).
-bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, 0xFFFF) && GetDlgItem(dialog, 1088); }
-
-namespace {
-
-struct Search {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK Collect(HWND window, LPARAM param) {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (pid == s->process && IsWindowVisible(window) && std::wstring(cls) == L"#32770") s->found.push_back(window);
-    return TRUE;
-}
-
-}  // namespace
 
 ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD limitMs) {
     ChildRun run;
@@ -55,9 +35,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
             run.ended = true;
             break;
         }
-        Search s{pi.dwProcessId, {}};
-        EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
-        for (HWND dialog : s.found) {
+        for (HWND dialog : appfw::test::Dialogs(pi.dwProcessId)) {
             // A window is offered again once its caption or first text changed.
             const auto key = std::make_pair(dialog, WindowText(dialog) + L"|" + DialogItemText(dialog, 0xFFFF));
             if (handled.count(key)) continue;
@@ -65,7 +43,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
                 handled.insert(key);
                 continue;
             }
-            if (IsMessageBox(dialog)) {
+            if (appfw::test::IsMessageBox(dialog)) {
                 run.boxTexts.push_back(DialogItemText(dialog, 0xFFFF));
                 const int button = GetDlgItem(dialog, IDOK) ? IDOK : GetDlgItem(dialog, IDNO) ? IDNO : IDCANCEL;
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -83,4 +61,4 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
     return run;
 }
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

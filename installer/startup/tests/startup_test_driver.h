@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace perivox::testing {
+namespace perivox::test {
 
 struct ChildRun {
     bool started = false;
@@ -24,11 +24,9 @@ using WindowAnswer = std::function<bool(HWND dialog)>;
 
 std::wstring WindowText(HWND window);
 std::wstring DialogItemText(HWND dialog, int id);
-// Whether the dialog is a system message box.
-bool IsMessageBox(HWND dialog);
 
 // `line` is the whole command line. Message boxes that the answer leaves are answered with
 // IDOK (IDNO when they have no OK) and their texts kept.
 ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer = {}, DWORD limitMs = 60000);
 
-}  // namespace perivox::testing
+}  // namespace perivox::test

@@ -1,24 +1,36 @@
 #include "platform/app_framework/testing/dialog_driver.h"
 
-namespace appfw::driver {
+namespace appfw::test {
 
 namespace {
 
-struct Search {
+bool IsVisibleDialog(HWND window) {
+    wchar_t cls[16] = {};
+    GetClassNameW(window, cls, 16);
+    return IsWindowVisible(window) && std::wstring(cls) == L"#32770";
+}
+
+struct ProcessDialogs {
     DWORD pid;
-    const std::wstring* caption;
-    HWND except;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectDialog(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<ProcessDialogs*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == s->pid && IsVisibleDialog(window)) s->found.push_back(window);
+    return TRUE;
+}
+
+struct OwnedBox {
+    HWND owner;
     HWND found;
 };
 
-BOOL CALLBACK matchDialog(HWND window, LPARAM param) {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t cls[16] = {};
-    GetClassNameW(window, cls, 16);
-    if (pid == s->pid && window != s->except && IsWindowVisible(window) && std::wstring(cls) == L"#32770" &&
-        Text(window) == *s->caption) {
+BOOL CALLBACK matchOwnedBox(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<OwnedBox*>(param);
+    if (IsVisibleDialog(window) && GetWindow(window, GW_OWNER) == s->owner) {
         s->found = window;
         return FALSE;
     }
@@ -135,16 +147,37 @@ LPCWSTR BoxIcon(HWND box, DWORD timeoutMs) {
     return shown < 0 ? nullptr : kinds[shown];
 }
 
+std::vector<HWND> Dialogs(DWORD pid) {
+    ProcessDialogs s{pid, {}};
+    EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
-        Search s{pid, &caption, except, nullptr};
-        EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&s));
+        for (HWND dialog : Dialogs(pid)) {
+            if (dialog != except && Text(dialog) == caption) return dialog;
+        }
+        if (GetTickCount() - start > timeoutMs) return nullptr;
+        Sleep(10);
+    }
+}
+
+HWND WaitForOwnedBox(HWND owner, DWORD timeoutMs) {
+    const DWORD thread = GetWindowThreadProcessId(owner, nullptr);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        OwnedBox s{owner, nullptr};
+        EnumThreadWindows(thread, matchOwnedBox, reinterpret_cast<LPARAM>(&s));
         if (s.found) return s.found;
         if (GetTickCount() - start > timeoutMs) return nullptr;
         Sleep(10);
     }
 }
+
+// The system box's text static 0xFFFF and icon static 1088 (pages may have statics of id -1).
+bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, 0xFFFF) && GetDlgItem(dialog, 1088); }
 
 bool WaitGone(HWND window, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
@@ -180,4 +213,4 @@ void TypeText(HWND dialog, int editId, const std::wstring& text) {
     SendMessageW(GetDlgItem(dialog, editId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-}  // namespace appfw::driver
+}  // namespace appfw::test

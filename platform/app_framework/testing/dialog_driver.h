@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
-namespace appfw::driver {
+namespace appfw::test {
 
+// The visible top-level dialogs of process `pid`, message boxes among them.
+std::vector<HWND> Dialogs(DWORD pid);
 // A visible top-level dialog of process `pid` with `caption`, other than `except`; null when
 // none came within `timeoutMs`.
 HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD timeoutMs);
+// The visible dialog that `owner` opened over itself (a message box, a question), searched
+// among the windows of `owner`'s thread; null when none came within `timeoutMs`.
+HWND WaitForOwnedBox(HWND owner, DWORD timeoutMs);
+// Whether `dialog` is a system message box.
+bool IsMessageBox(HWND dialog);
 bool WaitGone(HWND window, DWORD timeoutMs);
 
 std::wstring Text(HWND window);
@@ -32,4 +39,4 @@ void PressKey(HWND dialog, int focusedId, UINT key);
 // The user replaces an edit's text (the edit tells its dialog itself).
 void TypeText(HWND dialog, int editId, const std::wstring& text);
 
-}  // namespace appfw::driver
+}  // namespace appfw::test

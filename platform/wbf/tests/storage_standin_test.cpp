@@ -8,11 +8,8 @@
 
 #include "platform/wbf/storage_standin.h"
 
+namespace wbfhost {
 namespace {
-
-using wbfhost::StorageMember;
-using wbfhost::StorageStandIn;
-using wbfhost::StoredRecord;
 
 WINBIO_IDENTITY Guid(std::uint32_t n) {
     WINBIO_IDENTITY id{};
@@ -231,3 +228,4 @@ TEST_F(StorageStandInTest, RecordsClearedAndMembersRestored) {
 }
 
 }  // namespace
+}  // namespace wbfhost

@@ -15,10 +15,8 @@
 #include "platform/wbf/service_host/pe_image.h"
 #include "platform/wbf/service_host/simulated_os.h"
 
+namespace wbfhost {
 namespace {
-
-using wbfhost::SimulatedOs;
-using wbfhost::SimulatedSensorHandle;
 
 using IoctlFn = BOOL(WINAPI*)(HANDLE, DWORD, void*, DWORD, void*, DWORD, DWORD*);
 using VersionFn = DWORD(WINAPI*)(DWORD*, DWORD*);
@@ -281,3 +279,4 @@ TEST(PeImage, ExportsAndImportsOfTheProbe) {
 }
 
 }  // namespace
+}  // namespace wbfhost

@@ -5,9 +5,8 @@
 
 #include "platform/wbf/service_host/registry_values.h"
 
+namespace wbfhost {
 namespace {
-
-using wbfhost::SettingsValues;
 
 std::optional<SettingsValues::Value> ReadNow(const wchar_t* name) {
     SettingsValues reader;
@@ -61,3 +60,4 @@ TEST(SettingsValuesTest, AValueFoundBeforeComesBackAfterADeleteOrAChange) {
 }
 
 }  // namespace
+}  // namespace wbfhost

@@ -13,6 +13,7 @@
 #include "platform/wbf/service_host/adapter_library.h"
 #include "platform/wbf/service_host/simulated_tracing.h"
 
+namespace wbfhost {
 namespace {
 
 using RegistrationFn = TRACEHANDLE(WINAPI*)();
@@ -107,3 +108,4 @@ TEST(TracingReplacement, WithoutTheHookTheSystemIsCalled) {
 }
 
 }  // namespace
+}  // namespace wbfhost
