@@ -21,9 +21,8 @@ public:
 
     // One synchronous DeviceIoControl on the sensor handle. On failure *lastError receives
     // GetLastError and *bytesReturned is left alone.
-    virtual bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize,
-                                 void* out, std::uint32_t outSize, std::uint32_t* bytesReturned,
-                                 std::uint32_t* lastError) = 0;
+    virtual bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                                 std::uint32_t outSize, std::uint32_t* bytesReturned, std::uint32_t* lastError) = 0;
 
     // GetVersionExW with the 276-byte record; false when it fails.
     virtual bool QueryOsVersion(std::uint32_t* major, std::uint32_t* minor) = 0;

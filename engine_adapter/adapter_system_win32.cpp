@@ -16,9 +16,8 @@ public:
         if (block != nullptr) ::LocalFree(block);
     }
 
-    bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize,
-                         void* out, std::uint32_t outSize, std::uint32_t* bytesReturned,
-                         std::uint32_t* lastError) override {
+    bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                         std::uint32_t outSize, std::uint32_t* bytesReturned, std::uint32_t* lastError) override {
         DWORD returned = 0;
         if (!::DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr)) {
             *lastError = ::GetLastError();

@@ -9,10 +9,9 @@ namespace haskeld {
 // External linkage keeps the table, and with it every import it names, in the DLL.
 extern const BrivaneBinding g_brivane;
 constinit const BrivaneBinding g_brivane = {
-    BrivaneOpenDevice,         BrivaneCloseDevice,        BrivaneGetImageSize,
-    BrivaneGetImage,           BrivaneCheckFrame,         BrivaneSetOptions,
-    BrivaneSetLastError,       BrivaneGetDeviceParameter, BrivaneSetGlobalParameter,
-    BrivaneSetDeviceParameter, BrivaneOpenDeviceEx,
+    BrivaneOpenDevice,         BrivaneCloseDevice,        BrivaneGetImageSize, BrivaneGetImage,
+    BrivaneCheckFrame,         BrivaneSetOptions,         BrivaneSetLastError, BrivaneGetDeviceParameter,
+    BrivaneSetGlobalParameter, BrivaneSetDeviceParameter, BrivaneOpenDeviceEx,
 };
 
 const BrivaneBinding& Brivane() { return g_brivane; }

@@ -8,17 +8,17 @@
 namespace haskeld {
 
 struct BrivaneBinding {
-    BrivaneDeviceHandle(WINAPI* openDevice)();                                          // 1
-    BOOL(WINAPI* closeDevice)(BrivaneDeviceHandle handle);                              // 2
-    BOOL(WINAPI* getImageSize)(BrivaneDeviceHandle handle, std::uint32_t out[3]);       // 3
-    BOOL(WINAPI* getImage)(BrivaneDeviceHandle handle, void* buffer, void* reserved);   // 4
-    BOOL(WINAPI* checkFrame)(BrivaneDeviceHandle handle, void* reserved);               // 5
-    BOOL(WINAPI* setOptions)(BrivaneDeviceHandle handle, std::uint32_t mask, std::uint32_t values);  // 6
-    BOOL(WINAPI* setLastError)(std::uint32_t code);                                     // 21
-    BOOL(WINAPI* getDeviceParameter)(BrivaneDeviceHandle handle, std::uint32_t id, std::uint32_t* value);  // 141
-    BOOL(WINAPI* setGlobalParameter)(std::uint32_t id, const char* name, std::uint64_t value);  // 144
+    BrivaneDeviceHandle(WINAPI* openDevice)();                                                                   // 1
+    BOOL(WINAPI* closeDevice)(BrivaneDeviceHandle handle);                                                       // 2
+    BOOL(WINAPI* getImageSize)(BrivaneDeviceHandle handle, std::uint32_t out[3]);                                // 3
+    BOOL(WINAPI* getImage)(BrivaneDeviceHandle handle, void* buffer, void* reserved);                            // 4
+    BOOL(WINAPI* checkFrame)(BrivaneDeviceHandle handle, void* reserved);                                        // 5
+    BOOL(WINAPI* setOptions)(BrivaneDeviceHandle handle, std::uint32_t mask, std::uint32_t values);              // 6
+    BOOL(WINAPI* setLastError)(std::uint32_t code);                                                              // 21
+    BOOL(WINAPI* getDeviceParameter)(BrivaneDeviceHandle handle, std::uint32_t id, std::uint32_t* value);        // 141
+    BOOL(WINAPI* setGlobalParameter)(std::uint32_t id, const char* name, std::uint64_t value);                   // 144
     BOOL(WINAPI* setDeviceParameter)(BrivaneDeviceHandle handle, std::uint32_t id, const std::uint32_t* value);  // 146
-    BrivaneDeviceHandle(WINAPI* openDeviceEx)(void* openContext);                       // 500
+    BrivaneDeviceHandle(WINAPI* openDeviceEx)(void* openContext);                                                // 500
 };
 
 const BrivaneBinding& Brivane();

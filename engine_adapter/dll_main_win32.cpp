@@ -8,16 +8,16 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
     switch (reason) {
-        case DLL_PROCESS_ATTACH:
-            haskeld::InstallSdkPlatformHooks();
-            haskeld::InstallSdkScannerCalls();
-            haskeld::RegisterTraceProvider();
-            break;
-        case DLL_PROCESS_DETACH:
-            haskeld::UnregisterTraceProvider();
-            break;
-        default:
-            break;
+    case DLL_PROCESS_ATTACH:
+        haskeld::InstallSdkPlatformHooks();
+        haskeld::InstallSdkScannerCalls();
+        haskeld::RegisterTraceProvider();
+        break;
+    case DLL_PROCESS_DETACH:
+        haskeld::UnregisterTraceProvider();
+        break;
+    default:
+        break;
     }
     return TRUE;
 }

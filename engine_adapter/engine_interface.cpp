@@ -62,8 +62,7 @@ std::size_t EngineInterfaceTailBytes() { return sizeof g_interface.laterMembers;
 
 }  // namespace haskeld
 
-extern "C" KstHResult KST_WINBIO_CALL WbioQueryEngineInterface(
-    WINBIO_ENGINE_INTERFACE** EngineInterface) {
+extern "C" KstHResult KST_WINBIO_CALL WbioQueryEngineInterface(WINBIO_ENGINE_INTERFACE** EngineInterface) {
     using namespace haskeld;
     return RunMember("WbioQueryEngineInterface", [&]() -> KstHResult {
         if (EngineInterface == nullptr) return E_POINTER;

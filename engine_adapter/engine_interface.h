@@ -21,5 +21,4 @@ std::size_t EngineInterfaceTailBytes();
 // The library's one export. Applies the version rule (Windows 6.0 and 6.1 read 1.0; every other
 // version, and a failed version query, keeps 2.0) to the static table and stores its address.
 // E_POINTER for null.
-extern "C" KstHResult KST_WINBIO_CALL WbioQueryEngineInterface(
-    WINBIO_ENGINE_INTERFACE** EngineInterface);
+extern "C" KstHResult KST_WINBIO_CALL WbioQueryEngineInterface(WINBIO_ENGINE_INTERFACE** EngineInterface);

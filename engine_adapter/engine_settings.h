@@ -8,12 +8,12 @@
 namespace haskeld {
 
 // Registry codes the store answers with.
-inline constexpr long kSettingOk = 0;             // ERROR_SUCCESS
-inline constexpr long kSettingMissing = 2;        // ERROR_FILE_NOT_FOUND: key or value
-inline constexpr long kSettingMoreData = 234;     // ERROR_MORE_DATA: buffer too small
+inline constexpr long kSettingOk = 0;          // ERROR_SUCCESS
+inline constexpr long kSettingMissing = 2;     // ERROR_FILE_NOT_FOUND: key or value
+inline constexpr long kSettingMoreData = 234;  // ERROR_MORE_DATA: buffer too small
 
 // Registry value types the rules tell apart.
-inline constexpr std::uint32_t kRegDword = 4;     // REG_DWORD
+inline constexpr std::uint32_t kRegDword = 4;  // REG_DWORD
 
 class SettingsStore {
 public:
@@ -21,8 +21,7 @@ public:
     // bytes: kSettingOk with *type, the bytes and *size set; kSettingMoreData with *size set
     // to the value's length when the buffer is too small; kSettingMissing when the key or
     // the value is absent; any other code for another failure.
-    virtual long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data,
-                            std::uint32_t* size) = 0;
+    virtual long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) = 0;
 
 protected:
     ~SettingsStore() = default;

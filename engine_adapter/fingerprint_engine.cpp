@@ -54,13 +54,11 @@ KstHResult FingerprintEngine::Initialize() {
         context_ = nullptr;
         return E_OUTOFMEMORY;
     }
-    if (fpsdk::SetSdkParameter(context_, kParameterFar, kFarIndexTable[ReadFarIndex(settings_)]) !=
-        fpsdk::kSdkOk)
+    if (fpsdk::SetSdkParameter(context_, kParameterFar, kFarIndexTable[ReadFarIndex(settings_)]) != fpsdk::kSdkOk)
         return E_FAIL;
     sampleCount_ = ReadMaxModels(settings_);
     std::uint32_t capacity = 0;
-    if (fpsdk::GetSdkParameter(context_, kParameterTemplateCapacity, &capacity) != fpsdk::kSdkOk)
-        return E_FAIL;
+    if (fpsdk::GetSdkParameter(context_, kParameterTemplateCapacity, &capacity) != fpsdk::kSdkOk) return E_FAIL;
     // A second run keeps the buffer only when it is still the size asked for.
     if (templateBuffer_ != nullptr && capacity != templateCapacity_) {
         delete[] templateBuffer_;
@@ -103,8 +101,8 @@ int FingerprintEngine::BuildEnrollmentTemplate(const EnrollmentSlot* slots, std:
     for (std::uint32_t i = 0; i < count; ++i) {
         // Each slot's own length: never more than the template it holds.
         const fpsdk::TemplateDescriptor input{slots[i].Length, slots[i].Buffer};
-        if (fpsdk::AddEnrollmentView(context_, &input, i == 0 ? &enrollmentOutput_ : nullptr, &more,
-                                     &extra, scorer_) != fpsdk::kSdkOk)
+        if (fpsdk::AddEnrollmentView(context_, &input, i == 0 ? &enrollmentOutput_ : nullptr, &more, &extra, scorer_) !=
+            fpsdk::kSdkOk)
             return 1;
     }
     currentTemplateSize_ = enrollmentOutput_.size;
@@ -125,8 +123,7 @@ int FingerprintEngine::Match(DataRef probe, DataRef stored) {
     fpsdk::ResultEntry entry{};
     fpsdk::ResultList results{1, &entry};
     std::uint32_t resultCount = 0;
-    if (fpsdk::IdentifyAgainstCandidates(context_, &candidates, &resultCount, &results, 0, scorer_) !=
-        fpsdk::kSdkOk)
+    if (fpsdk::IdentifyAgainstCandidates(context_, &candidates, &resultCount, &results, 0, scorer_) != fpsdk::kSdkOk)
         return kMatchError;
     return resultCount == 0 ? kMatchNone : kMatchFound;
 }

@@ -16,9 +16,9 @@ namespace {
 // The members check a probe for the frame size of its unit's kind; the vein engine reads that.
 static_assert(FrameBytesOf(kAlgorithmVein) == kVeinImageBytes);
 
-constexpr std::uint32_t kPowerSuspend = 4;             // PBT_APMSUSPEND
-constexpr std::uint32_t kPowerStatusChange = 10;       // PBT_APMPOWERSTATUSCHANGE
-constexpr std::uint32_t kPowerResumeAutomatic = 18;    // PBT_APMRESUMEAUTOMATIC
+constexpr std::uint32_t kPowerSuspend = 4;           // PBT_APMSUSPEND
+constexpr std::uint32_t kPowerStatusChange = 10;     // PBT_APMPOWERSTATUSCHANGE
+constexpr std::uint32_t kPowerResumeAutomatic = 18;  // PBT_APMRESUMEAUTOMATIC
 
 // The engine for the kind, constructed but not initialised; null for a kind of no engine or
 // when it cannot be allocated (*outOfMemory then says which).
@@ -26,8 +26,7 @@ std::unique_ptr<RecognitionEngine> BuildEngine(std::uint32_t kind, bool* outOfMe
     AdapterSystem& system = CurrentSystem();
     *outOfMemory = false;
     if (kind == kAlgorithmFingerprint) {
-        std::unique_ptr<RecognitionEngine> engine(new (std::nothrow)
-                                                      FingerprintEngine(system.Settings()));
+        std::unique_ptr<RecognitionEngine> engine(new (std::nothrow) FingerprintEngine(system.Settings()));
         *outOfMemory = engine == nullptr;
         return engine;
     }
@@ -48,8 +47,7 @@ std::unique_ptr<RecognitionEngine> BuildEngine(std::uint32_t kind, bool* outOfMe
 KstHResult KST_WINBIO_CALL Attach(WINBIO_PIPELINE* Pipeline) {
     return RunMember("Attach", [&]() -> KstHResult {
         if (Pipeline == nullptr) return E_POINTER;
-        if (Pipeline->EngineContext != nullptr ||
-            Pipeline->EngineHandle != KstWinBioInvalidHandle()) {
+        if (Pipeline->EngineContext != nullptr || Pipeline->EngineHandle != KstWinBioInvalidHandle()) {
             return WINBIO_E_INVALID_DEVICE_STATE;
         }
         auto* context = new (std::nothrow) AdapterContext{};
@@ -70,8 +68,7 @@ KstHResult KST_WINBIO_CALL Attach(WINBIO_PIPELINE* Pipeline) {
         hr = engine->Initialize();
         if (hr != S_OK) {
             // A half-initialised engine is never kept: members that need one find none.
-            Trace(kTraceError, "Attach: engine initialisation failed 0x%08X",
-                  static_cast<unsigned>(hr));
+            Trace(kTraceError, "Attach: engine initialisation failed 0x%08X", static_cast<unsigned>(hr));
             return hr;
         }
         context->Engine = engine.release();
@@ -109,17 +106,16 @@ KstHResult KST_WINBIO_CALL ClearContext(WINBIO_PIPELINE* Pipeline) {
     });
 }
 
-KstHResult KST_WINBIO_CALL NotifyPowerChange(WINBIO_PIPELINE* Pipeline,
-                                             std::uint32_t PowerEventType) {
+KstHResult KST_WINBIO_CALL NotifyPowerChange(WINBIO_PIPELINE* Pipeline, std::uint32_t PowerEventType) {
     return RunMember("NotifyPowerChange", [&]() -> KstHResult {
         if (Pipeline == nullptr) return E_POINTER;
         switch (PowerEventType) {
-            case kPowerSuspend:
-            case kPowerStatusChange:
-            case kPowerResumeAutomatic:
-                return S_OK;
-            default:
-                return E_INVALIDARG;
+        case kPowerSuspend:
+        case kPowerStatusChange:
+        case kPowerResumeAutomatic:
+            return S_OK;
+        default:
+            return E_INVALIDARG;
         }
     });
 }

@@ -23,13 +23,9 @@ constexpr std::uint8_t kFalse = 0;
 
 bool Failed(KstHResult hr) { return hr < 0; }
 
-void SuccessLights(WINBIO_PIPELINE* pipeline) {
-    (void)SetIndicatorLights(pipeline, kLightFull, kLightOff);
-}
+void SuccessLights(WINBIO_PIPELINE* pipeline) { (void)SetIndicatorLights(pipeline, kLightFull, kLightOff); }
 
-void FailureLights(WINBIO_PIPELINE* pipeline) {
-    (void)SetIndicatorLights(pipeline, kLightOff, kLightFull);
-}
+void FailureLights(WINBIO_PIPELINE* pipeline) { (void)SetIndicatorLights(pipeline, kLightOff, kLightFull); }
 
 // Each storage member is looked up when it is called: the service may change the table.
 template <auto Member, typename... Args>
@@ -48,9 +44,8 @@ void TraceDatabaseSize(WINBIO_PIPELINE* pipeline, const char* name) {
     std::size_t available = 0;
     std::size_t total = 0;
     const KstHResult hr = storage->GetDatabaseSize(pipeline, &available, &total);
-    Trace(kTraceInfo, "%s: database size 0x%08X, %llu available of %llu", name,
-          static_cast<unsigned>(hr), static_cast<unsigned long long>(available),
-          static_cast<unsigned long long>(total));
+    Trace(kTraceInfo, "%s: database size 0x%08X, %llu available of %llu", name, static_cast<unsigned>(hr),
+          static_cast<unsigned long long>(available), static_cast<unsigned long long>(total));
 }
 
 // The pixels behind the kept sample's headers, or false when the sample cannot hold the frame
@@ -62,12 +57,10 @@ bool ProbeOf(const AdapterContext& context, DataRef* probe) {
     if (offset == 0 || offset + kPixelsBehindStandardData > size) return false;
     const std::uint64_t pixels = size - offset - kPixelsBehindStandardData;
     if (pixels < FrameBytesOf(context.AlgorithmKind)) return false;
-    const auto* start = reinterpret_cast<const std::uint8_t*>(context.SampleCopy) + offset +
-                        kPixelsBehindStandardData;
+    const auto* start = reinterpret_cast<const std::uint8_t*>(context.SampleCopy) + offset + kPixelsBehindStandardData;
     probe->Data = start;
-    probe->Length = pixels > std::numeric_limits<std::uint32_t>::max()
-                        ? std::numeric_limits<std::uint32_t>::max()
-                        : static_cast<std::uint32_t>(pixels);
+    probe->Length = pixels > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                                       : static_cast<std::uint32_t>(pixels);
     return true;
 }
 
@@ -105,8 +98,8 @@ std::uint32_t FilledSlots(const AdapterContext& context) {
 // QueryByContent under the unit's vector, the count, the first record.
 KstHResult OpenResultSet(WINBIO_PIPELINE* pipeline, std::uint32_t kind, std::size_t* count) {
     IndexVector index = IndexVectorFor(kind);
-    KstHResult hr = CallStorage<&WINBIO_STORAGE_INTERFACE::QueryByContent>(
-        pipeline, WINBIO_SUBTYPE_ANY, index.Elements, kIndexVectorLength);
+    KstHResult hr = CallStorage<&WINBIO_STORAGE_INTERFACE::QueryByContent>(pipeline, WINBIO_SUBTYPE_ANY, index.Elements,
+                                                                           kIndexVectorLength);
     if (Failed(hr)) return hr;
     hr = CallStorage<&WINBIO_STORAGE_INTERFACE::GetRecordCount>(pipeline, count);
     if (Failed(hr)) return hr;
@@ -116,15 +109,12 @@ KstHResult OpenResultSet(WINBIO_PIPELINE* pipeline, std::uint32_t kind, std::siz
 }  // namespace
 
 KstHResult KST_WINBIO_CALL VerifyFeatureSet(WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity,
-                                            std::uint8_t SubFactor, std::uint8_t* Match,
-                                            std::uint8_t** PayloadBlob,
-                                            std::size_t* PayloadBlobSize,
-                                            std::uint8_t** HashValue, std::size_t* HashSize,
-                                            std::uint32_t* RejectDetail) {
+                                            std::uint8_t SubFactor, std::uint8_t* Match, std::uint8_t** PayloadBlob,
+                                            std::size_t* PayloadBlobSize, std::uint8_t** HashValue,
+                                            std::size_t* HashSize, std::uint32_t* RejectDetail) {
     return RunMember("VerifyFeatureSet", [&]() -> KstHResult {
-        if (Pipeline == nullptr || Identity == nullptr || Match == nullptr ||
-            PayloadBlob == nullptr || PayloadBlobSize == nullptr || HashValue == nullptr ||
-            HashSize == nullptr || RejectDetail == nullptr) {
+        if (Pipeline == nullptr || Identity == nullptr || Match == nullptr || PayloadBlob == nullptr ||
+            PayloadBlobSize == nullptr || HashValue == nullptr || HashSize == nullptr || RejectDetail == nullptr) {
             return E_POINTER;
         }
         // No path may leave the caller reading a match it was never told.
@@ -136,8 +126,7 @@ KstHResult KST_WINBIO_CALL VerifyFeatureSet(WINBIO_PIPELINE* Pipeline, WINBIO_ID
             return E_INVALIDARG;
         }
 
-        KstHResult hr =
-            CallStorage<&WINBIO_STORAGE_INTERFACE::QueryBySubject>(Pipeline, Identity, SubFactor);
+        KstHResult hr = CallStorage<&WINBIO_STORAGE_INTERFACE::QueryBySubject>(Pipeline, Identity, SubFactor);
         Trace(kTraceInfo, "VerifyFeatureSet: query by subject 0x%08X", static_cast<unsigned>(hr));
         if (Failed(hr)) return WINBIO_E_NO_MATCH;
 
@@ -151,12 +140,10 @@ KstHResult KST_WINBIO_CALL VerifyFeatureSet(WINBIO_PIPELINE* Pipeline, WINBIO_ID
 
         const StoredTemplate stored = ReadStoredRecord(record);
         if (stored.Kind != context->AlgorithmKind) {
-            Trace(kTraceInfo, "VerifyFeatureSet: stored kind %u, unit kind %u", stored.Kind,
-                  context->AlgorithmKind);
+            Trace(kTraceInfo, "VerifyFeatureSet: stored kind %u, unit kind %u", stored.Kind, context->AlgorithmKind);
             return WINBIO_E_NO_MATCH;
         }
-        const int result = context->Engine->Match(context->Engine->GetCurrentTemplate(),
-                                                  stored.Template);
+        const int result = context->Engine->Match(context->Engine->GetCurrentTemplate(), stored.Template);
         Trace(kTraceInfo, "VerifyFeatureSet: match %d", result);
         if (result != kMatchFound) {
             FailureLights(Pipeline);
@@ -174,16 +161,13 @@ KstHResult KST_WINBIO_CALL VerifyFeatureSet(WINBIO_PIPELINE* Pipeline, WINBIO_ID
     });
 }
 
-KstHResult KST_WINBIO_CALL IdentifyFeatureSet(WINBIO_PIPELINE* Pipeline,
-                                              WINBIO_IDENTITY* Identity, std::uint8_t* SubFactor,
-                                              std::uint8_t** PayloadBlob,
-                                              std::size_t* PayloadBlobSize,
-                                              std::uint8_t** HashValue, std::size_t* HashSize,
-                                              std::uint32_t* RejectDetail) {
+KstHResult KST_WINBIO_CALL IdentifyFeatureSet(WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity,
+                                              std::uint8_t* SubFactor, std::uint8_t** PayloadBlob,
+                                              std::size_t* PayloadBlobSize, std::uint8_t** HashValue,
+                                              std::size_t* HashSize, std::uint32_t* RejectDetail) {
     return RunMember("IdentifyFeatureSet", [&]() -> KstHResult {
-        if (Pipeline == nullptr || Identity == nullptr || SubFactor == nullptr ||
-            PayloadBlob == nullptr || PayloadBlobSize == nullptr || HashValue == nullptr ||
-            HashSize == nullptr || RejectDetail == nullptr) {
+        if (Pipeline == nullptr || Identity == nullptr || SubFactor == nullptr || PayloadBlob == nullptr ||
+            PayloadBlobSize == nullptr || HashValue == nullptr || HashSize == nullptr || RejectDetail == nullptr) {
             return E_POINTER;
         }
         AdapterContext* context = ContextOf(Pipeline);
@@ -195,8 +179,8 @@ KstHResult KST_WINBIO_CALL IdentifyFeatureSet(WINBIO_PIPELINE* Pipeline,
 
         std::size_t count = 0;
         hr = OpenResultSet(Pipeline, context->AlgorithmKind, &count);
-        Trace(kTraceInfo, "IdentifyFeatureSet: query by content 0x%08X, %llu records",
-              static_cast<unsigned>(hr), static_cast<unsigned long long>(count));
+        Trace(kTraceInfo, "IdentifyFeatureSet: query by content 0x%08X, %llu records", static_cast<unsigned>(hr),
+              static_cast<unsigned long long>(count));
         if (hr == WINBIO_E_DATABASE_NO_RESULTS) {
             FailureLights(Pipeline);
             return WINBIO_E_UNKNOWN_ID;
@@ -207,14 +191,13 @@ KstHResult KST_WINBIO_CALL IdentifyFeatureSet(WINBIO_PIPELINE* Pipeline,
         const DataRef probe = context->Engine->GetCurrentTemplate();
         for (std::size_t i = 0; i < count; ++i) {
             WINBIO_STORAGE_RECORD record{};
-            const KstHResult current =
-                CallStorage<&WINBIO_STORAGE_INTERFACE::GetCurrentRecord>(Pipeline, &record);
+            const KstHResult current = CallStorage<&WINBIO_STORAGE_INTERFACE::GetCurrentRecord>(Pipeline, &record);
             if (Failed(current)) break;
             const StoredTemplate stored = ReadStoredRecord(record);
             if (stored.Kind == context->AlgorithmKind) {
                 const int result = context->Engine->Match(probe, stored.Template);
-                Trace(kTraceInfo, "IdentifyFeatureSet: record %llu match %d",
-                      static_cast<unsigned long long>(i), result);
+                Trace(kTraceInfo, "IdentifyFeatureSet: record %llu match %d", static_cast<unsigned long long>(i),
+                      result);
                 if (result == kMatchFound) {
                     // Copied now: the record lives only until the next storage call.
                     std::memcpy(Identity, record.Identity, sizeof *Identity);
@@ -243,16 +226,15 @@ KstHResult KST_WINBIO_CALL CreateEnrollment(WINBIO_PIPELINE* Pipeline) {
         ReleaseEnrollmentSlots(*context);
         context->EnrollmentCount = 0;
         const std::uint32_t hint = context->Engine->GetSampleHint();
-        context->Slots = static_cast<EnrollmentSlot*>(
-            CurrentSystem().AllocLocal(std::size_t{hint} * sizeof(EnrollmentSlot), true));
+        context->Slots =
+            static_cast<EnrollmentSlot*>(CurrentSystem().AllocLocal(std::size_t{hint} * sizeof(EnrollmentSlot), true));
         // Open even without slots: the members that need them then answer a bad state.
         context->Enrolling = 1;
         return context->Slots == nullptr ? E_OUTOFMEMORY : S_OK;
     });
 }
 
-KstHResult KST_WINBIO_CALL UpdateEnrollment(WINBIO_PIPELINE* Pipeline,
-                                            std::uint32_t* RejectDetail) {
+KstHResult KST_WINBIO_CALL UpdateEnrollment(WINBIO_PIPELINE* Pipeline, std::uint32_t* RejectDetail) {
     return RunMember("UpdateEnrollment", [&]() -> KstHResult {
         if (Pipeline == nullptr || RejectDetail == nullptr) return E_POINTER;
         AdapterContext* context = ContextOf(Pipeline);
@@ -281,8 +263,7 @@ KstHResult KST_WINBIO_CALL UpdateEnrollment(WINBIO_PIPELINE* Pipeline,
         const DataRef current = engine.GetCurrentTemplate();
         if (current.Data == nullptr || current.Length > capacity) {
             // The slot holds the engine's capacity and no more.
-            Trace(kTraceError, "UpdateEnrollment: template of %u bytes, slots hold %u",
-                  current.Length, capacity);
+            Trace(kTraceError, "UpdateEnrollment: template of %u bytes, slots hold %u", current.Length, capacity);
             return E_FAIL;
         }
         std::memcpy(slot.Buffer, current.Data, current.Length);
@@ -292,8 +273,7 @@ KstHResult KST_WINBIO_CALL UpdateEnrollment(WINBIO_PIPELINE* Pipeline,
     });
 }
 
-KstHResult KST_WINBIO_CALL GetEnrollmentStatus(WINBIO_PIPELINE* Pipeline,
-                                               std::uint32_t* RejectDetail) {
+KstHResult KST_WINBIO_CALL GetEnrollmentStatus(WINBIO_PIPELINE* Pipeline, std::uint32_t* RejectDetail) {
     return RunMember("GetEnrollmentStatus", [&]() -> KstHResult {
         if (Pipeline == nullptr || RejectDetail == nullptr) return E_POINTER;
         AdapterContext* context = ContextOf(Pipeline);
@@ -313,12 +293,10 @@ KstHResult KST_WINBIO_CALL GetEnrollmentHash(WINBIO_PIPELINE* Pipeline, std::uin
     });
 }
 
-KstHResult KST_WINBIO_CALL CheckForDuplicate(WINBIO_PIPELINE* Pipeline,
-                                             WINBIO_IDENTITY* Identity, std::uint8_t* SubFactor,
-                                             std::uint8_t* Duplicate) {
+KstHResult KST_WINBIO_CALL CheckForDuplicate(WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity,
+                                             std::uint8_t* SubFactor, std::uint8_t* Duplicate) {
     return RunMember("CheckForDuplicate", [&]() -> KstHResult {
-        if (Pipeline == nullptr || Identity == nullptr || SubFactor == nullptr ||
-            Duplicate == nullptr) {
+        if (Pipeline == nullptr || Identity == nullptr || SubFactor == nullptr || Duplicate == nullptr) {
             return E_POINTER;
         }
         AdapterContext* context = ContextOf(Pipeline);
@@ -334,8 +312,7 @@ KstHResult KST_WINBIO_CALL CheckForDuplicate(WINBIO_PIPELINE* Pipeline,
         const int built = engine.BuildEnrollmentTemplate(context->Slots, FilledSlots(*context));
         const DataRef enrolled = engine.GetCurrentTemplate();
         if (built != 0 || enrolled.Length == 0) {
-            Trace(kTraceError, "CheckForDuplicate: build %d, template of %u bytes", built,
-                  enrolled.Length);
+            Trace(kTraceError, "CheckForDuplicate: build %d, template of %u bytes", built, enrolled.Length);
             return E_FAIL;
         }
         TraceDatabaseSize(Pipeline, "CheckForDuplicate");
@@ -343,8 +320,8 @@ KstHResult KST_WINBIO_CALL CheckForDuplicate(WINBIO_PIPELINE* Pipeline,
 
         std::size_t count = 0;
         KstHResult hr = OpenResultSet(Pipeline, context->AlgorithmKind, &count);
-        Trace(kTraceInfo, "CheckForDuplicate: query by content 0x%08X, %llu records",
-              static_cast<unsigned>(hr), static_cast<unsigned long long>(count));
+        Trace(kTraceInfo, "CheckForDuplicate: query by content 0x%08X, %llu records", static_cast<unsigned>(hr),
+              static_cast<unsigned long long>(count));
         if (hr == WINBIO_E_DATABASE_NO_RESULTS) return S_OK;
         if (Failed(hr)) return hr;
 
@@ -354,8 +331,7 @@ KstHResult KST_WINBIO_CALL CheckForDuplicate(WINBIO_PIPELINE* Pipeline,
             if (hr == WINBIO_E_DATABASE_NO_RESULTS) return S_OK;
             if (Failed(hr)) return hr;
             const StoredTemplate stored = ReadStoredRecord(record);
-            if (stored.Kind == context->AlgorithmKind &&
-                engine.Match(enrolled, stored.Template) == kMatchFound) {
+            if (stored.Kind == context->AlgorithmKind && engine.Match(enrolled, stored.Template) == kMatchFound) {
                 *Duplicate = kTrue;
                 *SubFactor = record.SubFactor;
                 std::memcpy(Identity, record.Identity, sizeof *Identity);
@@ -382,17 +358,13 @@ KstHResult KST_WINBIO_CALL CommitEnrollment(WINBIO_PIPELINE* Pipeline, WINBIO_ID
             return WINBIO_E_INVALID_DEVICE_STATE;
         }
         if (context->Enrolling == 0) return WINBIO_E_INVALID_DEVICE_STATE;
-        if (SubFactor == 0 ||
-            (Identity->Type != WINBIO_ID_TYPE_GUID && Identity->Type != WINBIO_ID_TYPE_SID)) {
-            Trace(kTraceError, "CommitEnrollment: sub-factor %u, identity type %u", SubFactor,
-                  Identity->Type);
+        if (SubFactor == 0 || (Identity->Type != WINBIO_ID_TYPE_GUID && Identity->Type != WINBIO_ID_TYPE_SID)) {
+            Trace(kTraceError, "CommitEnrollment: sub-factor %u, identity type %u", SubFactor, Identity->Type);
             return E_INVALIDARG;
         }
         // A missing storage member only means the subject cannot be looked up.
-        if (!Failed(CallStorage<&WINBIO_STORAGE_INTERFACE::QueryBySubject>(Pipeline, Identity,
-                                                                          SubFactor))) {
-            Trace(kTraceError, "CommitEnrollment: subject already enrolled for sub-factor %u",
-                  SubFactor);
+        if (!Failed(CallStorage<&WINBIO_STORAGE_INTERFACE::QueryBySubject>(Pipeline, Identity, SubFactor))) {
+            Trace(kTraceError, "CommitEnrollment: subject already enrolled for sub-factor %u", SubFactor);
             return WINBIO_E_DUPLICATE_ENROLLMENT;
         }
         RecognitionEngine& engine = *context->Engine;
@@ -400,8 +372,7 @@ KstHResult KST_WINBIO_CALL CommitEnrollment(WINBIO_PIPELINE* Pipeline, WINBIO_ID
         const DataRef enrolled = engine.GetCurrentTemplate();
         // An empty template would be stored as a record that never matches.
         if (built != 0 || enrolled.Data == nullptr || enrolled.Length == 0) {
-            Trace(kTraceError, "CommitEnrollment: build %d, template of %u bytes", built,
-                  enrolled.Length);
+            Trace(kTraceError, "CommitEnrollment: build %d, template of %u bytes", built, enrolled.Length);
             return WINBIO_E_INVALID_DEVICE_STATE;
         }
 

@@ -13,8 +13,7 @@ namespace {
 constexpr std::uint16_t kAnsi381Owner = 0x001B;
 constexpr std::uint16_t kAnsi381Type = 0x0401;
 
-constexpr WINBIO_UUID kVendorFormat = {
-    0x780634D9, 0x69C5, 0x4796, {0xA7, 0x65, 0x80, 0xEC, 0x6C, 0x53, 0x48, 0x07}};
+constexpr WINBIO_UUID kVendorFormat = {0x780634D9, 0x69C5, 0x4796, {0xA7, 0x65, 0x80, 0xEC, 0x6C, 0x53, 0x48, 0x07}};
 
 // {AlgorithmKind, 0}.
 constexpr std::size_t kIndexElementCount = 2;
@@ -22,8 +21,7 @@ constexpr std::size_t kIndexElementCount = 2;
 constexpr std::uint8_t kProcessingLevels =
     WINBIO_DATA_FLAG_RAW | WINBIO_DATA_FLAG_INTERMEDIATE | WINBIO_DATA_FLAG_PROCESSED;
 constexpr std::uint8_t kNotExported = WINBIO_DATA_FLAG_PROCESSED | WINBIO_DATA_FLAG_INTERMEDIATE |
-                                      WINBIO_DATA_FLAG_SIGNED | WINBIO_DATA_FLAG_PRIVACY |
-                                      WINBIO_DATA_FLAG_INTEGRITY;
+                                      WINBIO_DATA_FLAG_SIGNED | WINBIO_DATA_FLAG_PRIVACY | WINBIO_DATA_FLAG_INTEGRITY;
 
 // True when `bytes` bytes at `offset` lie inside a sample of `size` bytes.
 bool InsideSample(std::uint64_t offset, std::uint64_t bytes, std::size_t size) {
@@ -34,22 +32,20 @@ bool InsideSample(std::uint64_t offset, std::uint64_t bytes, std::size_t size) {
 // lie inside the sample.
 KstHResult CheckSampleFormat(const WINBIO_BIR& bir, const std::uint8_t* sample, std::size_t size) {
     if (!InsideSample(bir.StandardDataBlock.Offset, 1, size)) {
-        Trace(kTraceError, "AcceptSampleData: standard data at %u outside %llu bytes",
-              bir.StandardDataBlock.Offset, static_cast<unsigned long long>(size));
+        Trace(kTraceError, "AcceptSampleData: standard data at %u outside %llu bytes", bir.StandardDataBlock.Offset,
+              static_cast<unsigned long long>(size));
         return E_INVALIDARG;
     }
     if (!InsideSample(bir.HeaderBlock.Offset, sizeof(WINBIO_BIR_HEADER), size)) {
-        Trace(kTraceError, "AcceptSampleData: header at %u outside %llu bytes",
-              bir.HeaderBlock.Offset, static_cast<unsigned long long>(size));
+        Trace(kTraceError, "AcceptSampleData: header at %u outside %llu bytes", bir.HeaderBlock.Offset,
+              static_cast<unsigned long long>(size));
         return E_INVALIDARG;
     }
     WINBIO_REGISTERED_FORMAT format;
-    std::memcpy(&format,
-                sample + bir.HeaderBlock.Offset + offsetof(WINBIO_BIR_HEADER, BiometricDataFormat),
+    std::memcpy(&format, sample + bir.HeaderBlock.Offset + offsetof(WINBIO_BIR_HEADER, BiometricDataFormat),
                 sizeof format);
     if (format.Owner != kAnsi381Owner && format.Type != kAnsi381Type) {
-        Trace(kTraceVerbose, "AcceptSampleData: format owner 0x%04X type 0x%04X refused",
-              format.Owner, format.Type);
+        Trace(kTraceVerbose, "AcceptSampleData: format owner 0x%04X type 0x%04X refused", format.Owner, format.Type);
         return E_INVALIDARG;
     }
     return S_OK;
@@ -57,8 +53,7 @@ KstHResult CheckSampleFormat(const WINBIO_BIR& bir, const std::uint8_t* sample, 
 
 }  // namespace
 
-KstHResult KST_WINBIO_CALL QueryPreferredFormat(WINBIO_PIPELINE* Pipeline,
-                                                WINBIO_REGISTERED_FORMAT* StandardFormat,
+KstHResult KST_WINBIO_CALL QueryPreferredFormat(WINBIO_PIPELINE* Pipeline, WINBIO_REGISTERED_FORMAT* StandardFormat,
                                                 WINBIO_UUID* VendorFormat) {
     return RunMember("QueryPreferredFormat", [&]() -> KstHResult {
         if (Pipeline == nullptr || StandardFormat == nullptr || VendorFormat == nullptr) {
@@ -71,8 +66,7 @@ KstHResult KST_WINBIO_CALL QueryPreferredFormat(WINBIO_PIPELINE* Pipeline,
     });
 }
 
-KstHResult KST_WINBIO_CALL QueryIndexVectorSize(WINBIO_PIPELINE* Pipeline,
-                                                std::size_t* IndexElementCount) {
+KstHResult KST_WINBIO_CALL QueryIndexVectorSize(WINBIO_PIPELINE* Pipeline, std::size_t* IndexElementCount) {
     return RunMember("QueryIndexVectorSize", [&]() -> KstHResult {
         if (Pipeline == nullptr || IndexElementCount == nullptr) return E_POINTER;
         *IndexElementCount = kIndexElementCount;
@@ -80,10 +74,8 @@ KstHResult KST_WINBIO_CALL QueryIndexVectorSize(WINBIO_PIPELINE* Pipeline,
     });
 }
 
-KstHResult KST_WINBIO_CALL QueryHashAlgorithms(WINBIO_PIPELINE* Pipeline,
-                                               std::size_t* AlgorithmCount,
-                                               std::size_t* AlgorithmBufferSize,
-                                               std::uint8_t** AlgorithmBuffer) {
+KstHResult KST_WINBIO_CALL QueryHashAlgorithms(WINBIO_PIPELINE* Pipeline, std::size_t* AlgorithmCount,
+                                               std::size_t* AlgorithmBufferSize, std::uint8_t** AlgorithmBuffer) {
     return RunMember("QueryHashAlgorithms", [&]() -> KstHResult {
         if (Pipeline == nullptr || AlgorithmCount == nullptr || AlgorithmBufferSize == nullptr ||
             AlgorithmBuffer == nullptr) {
@@ -93,8 +85,7 @@ KstHResult KST_WINBIO_CALL QueryHashAlgorithms(WINBIO_PIPELINE* Pipeline,
     });
 }
 
-KstHResult KST_WINBIO_CALL SetHashAlgorithm(WINBIO_PIPELINE* Pipeline,
-                                            std::size_t /*AlgorithmBufferSize*/,
+KstHResult KST_WINBIO_CALL SetHashAlgorithm(WINBIO_PIPELINE* Pipeline, std::size_t /*AlgorithmBufferSize*/,
                                             std::uint8_t* AlgorithmBuffer) {
     return RunMember("SetHashAlgorithm", [&]() -> KstHResult {
         if (Pipeline == nullptr || AlgorithmBuffer == nullptr) return E_POINTER;
@@ -112,9 +103,8 @@ KstHResult KST_WINBIO_CALL QuerySampleHint(WINBIO_PIPELINE* Pipeline, std::size_
     });
 }
 
-KstHResult KST_WINBIO_CALL AcceptSampleData(WINBIO_PIPELINE* Pipeline, WINBIO_BIR* SampleBuffer,
-                                            std::size_t SampleSize, std::uint8_t Purpose,
-                                            std::uint32_t* RejectDetail) {
+KstHResult KST_WINBIO_CALL AcceptSampleData(WINBIO_PIPELINE* Pipeline, WINBIO_BIR* SampleBuffer, std::size_t SampleSize,
+                                            std::uint8_t Purpose, std::uint32_t* RejectDetail) {
     return RunMember("AcceptSampleData", [&]() -> KstHResult {
         if (Pipeline == nullptr || SampleBuffer == nullptr || RejectDetail == nullptr) {
             return E_POINTER;
@@ -147,8 +137,8 @@ KstHResult KST_WINBIO_CALL AcceptSampleData(WINBIO_PIPELINE* Pipeline, WINBIO_BI
     });
 }
 
-KstHResult KST_WINBIO_CALL ExportEngineData(WINBIO_PIPELINE* Pipeline, std::uint8_t Flags,
-                                            WINBIO_BIR** SampleBuffer, std::size_t* SampleSize) {
+KstHResult KST_WINBIO_CALL ExportEngineData(WINBIO_PIPELINE* Pipeline, std::uint8_t Flags, WINBIO_BIR** SampleBuffer,
+                                            std::size_t* SampleSize) {
     return RunMember("ExportEngineData", [&]() -> KstHResult {
         if (Pipeline == nullptr || SampleBuffer == nullptr || SampleSize == nullptr) {
             return E_POINTER;

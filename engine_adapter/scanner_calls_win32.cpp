@@ -29,7 +29,7 @@ void SetScanLastError(std::uint32_t code) { Brivane().setLastError(code); }
 std::uint32_t WindowsLastError() { return ::GetLastError(); }
 
 const fpsdk::ScannerCalls kScannerCalls = {
-    OpenDevice, OpenDeviceEx,       CloseDevice,        GetImageSize,     GetImage,        CheckFrame,
+    OpenDevice, OpenDeviceEx,       CloseDevice,        GetImageSize,     GetImage,         CheckFrame,
     SetOptions, GetDeviceParameter, SetDeviceParameter, SetScanLastError, WindowsLastError,
 };
 

@@ -24,9 +24,8 @@ bool BufferFits(const std::uint8_t* buffer, std::size_t size) {
     return size <= std::numeric_limits<std::uint32_t>::max() && (buffer != nullptr || size == 0);
 }
 
-KstHResult ControlUnitCommon(const char* name, WINBIO_PIPELINE* pipeline, std::uint32_t code,
-                             std::uint8_t* sendBuffer, std::size_t sendBufferSize,
-                             std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
+KstHResult ControlUnitCommon(const char* name, WINBIO_PIPELINE* pipeline, std::uint32_t code, std::uint8_t* sendBuffer,
+                             std::size_t sendBufferSize, std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
                              std::size_t* receiveDataSize, std::uint32_t* operationStatus) {
     return RunMember(name, [&]() -> KstHResult {
         if (pipeline == nullptr || receiveDataSize == nullptr || operationStatus == nullptr) {
@@ -36,8 +35,8 @@ KstHResult ControlUnitCommon(const char* name, WINBIO_PIPELINE* pipeline, std::u
             Trace(kTraceError, "%s: control code 0x%X refused", name, code);
             return E_INVALIDARG;
         }
-        return ForwardControlCode(pipeline, code, sendBuffer, sendBufferSize, receiveBuffer,
-                                  receiveBufferSize, receiveDataSize, operationStatus);
+        return ForwardControlCode(pipeline, code, sendBuffer, sendBufferSize, receiveBuffer, receiveBufferSize,
+                                  receiveDataSize, operationStatus);
     });
 }
 
@@ -47,8 +46,8 @@ KstHResult QueryAlgorithmKind(WINBIO_PIPELINE* pipeline, std::uint32_t* kind) {
     std::uint8_t reply[8] = {};
     std::uint32_t returned = 0;
     std::uint32_t lastError = 0;
-    if (!CurrentSystem().SensorIoControl(pipeline->SensorHandle, IOCTL_SENSOR_QUERY_ALGORITHM,
-                                         nullptr, 0, reply, sizeof reply, &returned, &lastError)) {
+    if (!CurrentSystem().SensorIoControl(pipeline->SensorHandle, IOCTL_SENSOR_QUERY_ALGORITHM, nullptr, 0, reply,
+                                         sizeof reply, &returned, &lastError)) {
         Trace(kTraceError, "QueryAlgorithmKind: driver failed, error %u", lastError);
         return E_FAIL;
     }
@@ -66,15 +65,13 @@ KstHResult QueryAlgorithmKind(WINBIO_PIPELINE* pipeline, std::uint32_t* kind) {
     return S_OK;
 }
 
-KstHResult SetIndicatorLights(WINBIO_PIPELINE* pipeline, std::uint8_t successLevel,
-                              std::uint8_t failureLevel) {
+KstHResult SetIndicatorLights(WINBIO_PIPELINE* pipeline, std::uint8_t successLevel, std::uint8_t failureLevel) {
     std::uint8_t levels[2] = {failureLevel, successLevel};
     std::uint8_t reply[4] = {};
     std::uint32_t returned = 0;
     std::uint32_t lastError = 0;
-    if (!CurrentSystem().SensorIoControl(pipeline->SensorHandle, IOCTL_SENSOR_SET_INDICATORS,
-                                         levels, sizeof levels, reply, sizeof reply, &returned,
-                                         &lastError)) {
+    if (!CurrentSystem().SensorIoControl(pipeline->SensorHandle, IOCTL_SENSOR_SET_INDICATORS, levels, sizeof levels,
+                                         reply, sizeof reply, &returned, &lastError)) {
         Trace(kTraceError, "SetIndicatorLights: driver failed, error %u", lastError);
         return E_FAIL;
     }
@@ -85,22 +82,19 @@ KstHResult SetIndicatorLights(WINBIO_PIPELINE* pipeline, std::uint8_t successLev
     return S_OK;
 }
 
-KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCode,
-                              std::uint8_t* sendBuffer, std::size_t sendBufferSize,
-                              std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
+KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCode, std::uint8_t* sendBuffer,
+                              std::size_t sendBufferSize, std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
                               std::size_t* receiveDataSize, std::uint32_t* operationStatus) {
     if (!BufferFits(sendBuffer, sendBufferSize) || !BufferFits(receiveBuffer, receiveBufferSize)) {
         Trace(kTraceError, "ForwardControlCode: buffer refused (send %llu, receive %llu)",
-              static_cast<unsigned long long>(sendBufferSize),
-              static_cast<unsigned long long>(receiveBufferSize));
+              static_cast<unsigned long long>(sendBufferSize), static_cast<unsigned long long>(receiveBufferSize));
         return E_INVALIDARG;
     }
     std::uint32_t returned = 0;
     std::uint32_t lastError = 0;
     if (!CurrentSystem().SensorIoControl(pipeline->SensorHandle, controlCode, sendBuffer,
                                          static_cast<std::uint32_t>(sendBufferSize), receiveBuffer,
-                                         static_cast<std::uint32_t>(receiveBufferSize), &returned,
-                                         &lastError)) {
+                                         static_cast<std::uint32_t>(receiveBufferSize), &returned, &lastError)) {
         Trace(kTraceError, "ForwardControlCode: 0x%X failed, error %u", controlCode, lastError);
         *operationStatus = lastError;
         return E_FAIL;
@@ -110,23 +104,21 @@ KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCo
     return S_OK;
 }
 
-KstHResult KST_WINBIO_CALL ControlUnit(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode,
-                                       std::uint8_t* SendBuffer, std::size_t SendBufferSize,
-                                       std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
-                                       std::size_t* ReceiveDataSize,
+KstHResult KST_WINBIO_CALL ControlUnit(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode, std::uint8_t* SendBuffer,
+                                       std::size_t SendBufferSize, std::uint8_t* ReceiveBuffer,
+                                       std::size_t ReceiveBufferSize, std::size_t* ReceiveDataSize,
                                        std::uint32_t* OperationStatus) {
-    return ControlUnitCommon("ControlUnit", Pipeline, ControlCode, SendBuffer, SendBufferSize,
-                             ReceiveBuffer, ReceiveBufferSize, ReceiveDataSize, OperationStatus);
+    return ControlUnitCommon("ControlUnit", Pipeline, ControlCode, SendBuffer, SendBufferSize, ReceiveBuffer,
+                             ReceiveBufferSize, ReceiveDataSize, OperationStatus);
 }
 
 // The same codes as the unprivileged member: the lights stay the adapter's own.
-KstHResult KST_WINBIO_CALL ControlUnitPrivileged(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode, std::uint8_t* SendBuffer,
-    std::size_t SendBufferSize, std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
-    std::size_t* ReceiveDataSize, std::uint32_t* OperationStatus) {
-    return ControlUnitCommon("ControlUnitPrivileged", Pipeline, ControlCode, SendBuffer,
-                             SendBufferSize, ReceiveBuffer, ReceiveBufferSize, ReceiveDataSize,
-                             OperationStatus);
+KstHResult KST_WINBIO_CALL ControlUnitPrivileged(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode,
+                                                 std::uint8_t* SendBuffer, std::size_t SendBufferSize,
+                                                 std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
+                                                 std::size_t* ReceiveDataSize, std::uint32_t* OperationStatus) {
+    return ControlUnitCommon("ControlUnitPrivileged", Pipeline, ControlCode, SendBuffer, SendBufferSize, ReceiveBuffer,
+                             ReceiveBufferSize, ReceiveDataSize, OperationStatus);
 }
 
 }  // namespace haskeld

@@ -23,25 +23,22 @@ KstHResult QueryAlgorithmKind(WINBIO_PIPELINE* pipeline, std::uint32_t* kind);
 
 // E_FAIL when the driver fails, answers fewer than 4 bytes or a non-zero status. Callers ignore
 // the result: a unit whose driver cannot set lights works without them.
-KstHResult SetIndicatorLights(WINBIO_PIPELINE* pipeline, std::uint8_t successLevel,
-                              std::uint8_t failureLevel);
+KstHResult SetIndicatorLights(WINBIO_PIPELINE* pipeline, std::uint8_t successLevel, std::uint8_t failureLevel);
 
 // One DeviceIoControl with the client's buffers. Sizes beyond 32 bits, or a null buffer with a
 // size, are refused with E_INVALIDARG before anything is sent: the driver call takes 32-bit
 // lengths and would otherwise be told a shorter or a wild buffer.
-KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCode,
-                              std::uint8_t* sendBuffer, std::size_t sendBufferSize,
-                              std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
+KstHResult ForwardControlCode(WINBIO_PIPELINE* pipeline, std::uint32_t controlCode, std::uint8_t* sendBuffer,
+                              std::size_t sendBufferSize, std::uint8_t* receiveBuffer, std::size_t receiveBufferSize,
                               std::size_t* receiveDataSize, std::uint32_t* operationStatus);
 
-KstHResult KST_WINBIO_CALL ControlUnit(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode,
-                                       std::uint8_t* SendBuffer, std::size_t SendBufferSize,
-                                       std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
-                                       std::size_t* ReceiveDataSize,
+KstHResult KST_WINBIO_CALL ControlUnit(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode, std::uint8_t* SendBuffer,
+                                       std::size_t SendBufferSize, std::uint8_t* ReceiveBuffer,
+                                       std::size_t ReceiveBufferSize, std::size_t* ReceiveDataSize,
                                        std::uint32_t* OperationStatus);
-KstHResult KST_WINBIO_CALL ControlUnitPrivileged(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode, std::uint8_t* SendBuffer,
-    std::size_t SendBufferSize, std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
-    std::size_t* ReceiveDataSize, std::uint32_t* OperationStatus);
+KstHResult KST_WINBIO_CALL ControlUnitPrivileged(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode,
+                                                 std::uint8_t* SendBuffer, std::size_t SendBufferSize,
+                                                 std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
+                                                 std::size_t* ReceiveDataSize, std::uint32_t* OperationStatus);
 
 }  // namespace haskeld

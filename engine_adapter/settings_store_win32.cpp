@@ -8,11 +8,10 @@ namespace {
 
 class RegistrySettingsStore final : public SettingsStore {
 public:
-    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data,
-                    std::uint32_t* size) override {
+    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
         HKEY key = nullptr;
-        LONG rc = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kestrova\\WinBio", 0,
-                                  KEY_READ | KEY_WOW64_64KEY, &key);
+        LONG rc =
+            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kestrova\\WinBio", 0, KEY_READ | KEY_WOW64_64KEY, &key);
         if (rc != ERROR_SUCCESS) return rc;
         DWORD valueType = 0;
         DWORD bytes = *size;

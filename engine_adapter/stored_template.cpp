@@ -10,9 +10,7 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 void WriteU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -34,9 +32,8 @@ StoredTemplate ReadStoredTemplate(const std::uint8_t* blob, std::size_t blobSize
         return StoredTemplate{ReadU32(blob + 8), DataRef{blob, size}};
     }
     if (ReadU16(blob + 4) != kStoredTemplateVersion || ReadU16(blob + 6) != 0) return kUnusable;
-    return StoredTemplate{ReadU32(blob + 8),
-                          DataRef{blob + kStoredTemplateHeaderBytes,
-                                  static_cast<std::uint32_t>(size - kStoredTemplateHeaderBytes)}};
+    return StoredTemplate{ReadU32(blob + 8), DataRef{blob + kStoredTemplateHeaderBytes,
+                                                     static_cast<std::uint32_t>(size - kStoredTemplateHeaderBytes)}};
 }
 
 StoredTemplate ReadStoredRecord(const WINBIO_STORAGE_RECORD& record) {

@@ -31,9 +31,7 @@ inline constexpr std::size_t kIndexVectorLength = 2;
 struct IndexVector {
     std::uint32_t Elements[kIndexVectorLength];
 };
-inline IndexVector IndexVectorFor(std::uint32_t algorithmKind) {
-    return IndexVector{{algorithmKind, 0}};
-}
+inline IndexVector IndexVectorFor(std::uint32_t algorithmKind) { return IndexVector{{algorithmKind, 0}}; }
 
 // What a stored blob holds for the engine: its kind and the engine template's real bytes.
 struct StoredTemplate {

@@ -21,8 +21,8 @@ std::uint64_t TraceGate::LoggerFor(std::uint8_t level) const {
     return logger;
 }
 
-void WriteGatedTraceV(const TraceGate& gate, TraceWriter& writer, std::uint8_t level,
-                      const char* format, va_list args) {
+void WriteGatedTraceV(const TraceGate& gate, TraceWriter& writer, std::uint8_t level, const char* format,
+                      va_list args) {
     const std::uint64_t logger = gate.LoggerFor(level);
     if (logger == 0) return;
     char text[kTraceTextBytes];
@@ -30,8 +30,7 @@ void WriteGatedTraceV(const TraceGate& gate, TraceWriter& writer, std::uint8_t l
     writer.WriteTrace(logger, level, text);
 }
 
-void WriteGatedTrace(const TraceGate& gate, TraceWriter& writer, std::uint8_t level,
-                     const char* format, ...) {
+void WriteGatedTrace(const TraceGate& gate, TraceWriter& writer, std::uint8_t level, const char* format, ...) {
     va_list args;
     va_start(args, format);
     WriteGatedTraceV(gate, writer, level, format, args);

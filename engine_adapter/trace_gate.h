@@ -45,10 +45,9 @@ private:
 inline constexpr int kTraceTextBytes = 256;
 
 // printf-style; nothing is formatted unless the gate lets the level through.
-void WriteGatedTrace(const TraceGate& gate, TraceWriter& writer, std::uint8_t level,
-                     const char* format, ...) __attribute__((format(printf, 4, 5)));
-void WriteGatedTraceV(const TraceGate& gate, TraceWriter& writer, std::uint8_t level,
-                      const char* format, va_list args);
+void WriteGatedTrace(const TraceGate& gate, TraceWriter& writer, std::uint8_t level, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void WriteGatedTraceV(const TraceGate& gate, TraceWriter& writer, std::uint8_t level, const char* format, va_list args);
 
 // The process's gate, fed by the provider's enable callback.
 TraceGate& ProcessTraceGate();

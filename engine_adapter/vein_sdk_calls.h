@@ -9,10 +9,8 @@
 namespace haskeld {
 
 // Ordinal 100 of the vein SDK: a 200 x 400 grey image (80,000 bytes) into a 6282-byte template.
-using CreateTemplateFromImageFn = std::int32_t(KST_WINBIO_CALL*)(const std::uint8_t* image,
-                                                                 std::int32_t height,
-                                                                 std::int32_t width,
-                                                                 void* tmpl);
+using CreateTemplateFromImageFn = std::int32_t(KST_WINBIO_CALL*)(const std::uint8_t* image, std::int32_t height,
+                                                                 std::int32_t width, void* tmpl);
 
 class VeinSdkCalls {
 public:

@@ -25,12 +25,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(COndraltApp, CBCGPWinApp)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-COndraltApp::COndraltApp() : CBCGPWinApp(TRUE) {
-    SetVisualTheme(BCGP_VISUAL_THEME_2019_STYLE_2, nullptr);
-}
+COndraltApp::COndraltApp() : CBCGPWinApp(TRUE) { SetVisualTheme(BCGP_VISUAL_THEME_2019_STYLE_2, nullptr); }
 
 COndraltApp theApp;
 

@@ -6,11 +6,11 @@
 using namespace appfw;
 
 BEGIN_MESSAGE_MAP(COndraltDlg, CBCGPDialog)
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_CBN_SELCHANGE(IDC_QRV_MODE, &COndraltDlg::OnSettingChanged)
-    ON_EN_CHANGE(IDC_MQRV_THRESHOLD, &COndraltDlg::OnSettingChanged)
-    ON_BN_CLICKED(IDOK, &COndraltDlg::OnBnClickedOk)
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_CBN_SELCHANGE(IDC_QRV_MODE, &COndraltDlg::OnSettingChanged)
+ON_EN_CHANGE(IDC_MQRV_THRESHOLD, &COndraltDlg::OnSettingChanged)
+ON_BN_CLICKED(IDOK, &COndraltDlg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
 namespace {
@@ -27,7 +27,8 @@ COndraltDlg::COndraltDlg(const ondralt::QrvSettings& settings, CWnd*)
         if (const auto loadIconMetric = reinterpret_cast<LoadIconMetricFn>(
                 reinterpret_cast<void (*)()>(GetProcAddress(comctl, "LoadIconMetric")))) {
             HICON icon = nullptr;
-            if (SUCCEEDED(loadIconMetric(instance, MAKEINTRESOURCEW(IDI_APP), kLimSmall, &icon))) smallIcon_.reset(icon);
+            if (SUCCEEDED(loadIconMetric(instance, MAKEINTRESOURCEW(IDI_APP), kLimSmall, &icon)))
+                smallIcon_.reset(icon);
         }
     }
     if (!smallIcon_.get()) {

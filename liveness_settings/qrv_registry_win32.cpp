@@ -18,7 +18,8 @@ long Win32QrvRegistry::OpenKey(const wchar_t* subKey, std::uint32_t access, Key*
 
 long Win32QrvRegistry::CreateKey(const wchar_t* subKey, std::uint32_t options, std::uint32_t access, Key* key) {
     HKEY created = nullptr;
-    const LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, options, access, nullptr, &created, nullptr);
+    const LONG rc =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, options, access, nullptr, &created, nullptr);
     *key = created;
     return rc;
 }

@@ -47,9 +47,7 @@ bool QrvSettings::Save(QrvRegistry& registry, const QrvSettings& settings) {
            writeDword(registry, kMqrvThresholdValue, settings.threshold);
 }
 
-std::uint32_t StoredThreshold(double threshold) {
-    return static_cast<std::uint32_t>(threshold * 10000.0);
-}
+std::uint32_t StoredThreshold(double threshold) { return static_cast<std::uint32_t>(threshold * 10000.0); }
 
 std::uint32_t DefaultStoredThreshold(bool libraryOk, double libraryValue) {
     if (!libraryOk || !std::isfinite(libraryValue) || !(libraryValue >= 0.0 && libraryValue <= 1.0)) return 0;

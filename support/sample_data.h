@@ -14,6 +14,6 @@ std::string sampleDataPath(const std::string& relative);
 }  // namespace support
 
 // Skips the current test with a message when a data folder is absent.
-#define SKIP_WITHOUT_SAMPLE_DATA(var, relative)                                       \
-    const std::string var = ::support::sampleDataPath(relative);                      \
+#define SKIP_WITHOUT_SAMPLE_DATA(var, relative)                  \
+    const std::string var = ::support::sampleDataPath(relative); \
     if (var.empty()) GTEST_SKIP() << "sample data folder " << (relative) << " is absent"

@@ -28,11 +28,20 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -100,11 +109,9 @@ void histogram(Svg& svg, const ScorePlots& plots, const ScoreSet& set, int top) 
     const int decades = std::max(1, static_cast<int>(std::ceil(std::log10(static_cast<double>(most)))));
     const double low = std::log10(0.5);
     const int plotTop = top + 30, bottom = plotTop + kHistogramHeight;
-    auto yOf = [&](double count) {
-        return bottom - (std::log10(count) - low) / (decades - low) * kHistogramHeight;
-    };
-    svg.text(kLeft, top + 16,
-             set.label + ": pairs per score bin of " + fixed(plots.binWidth, 0) + " (log scale)", "start", 13);
+    auto yOf = [&](double count) { return bottom - (std::log10(count) - low) / (decades - low) * kHistogramHeight; };
+    svg.text(kLeft, top + 16, set.label + ": pairs per score bin of " + fixed(plots.binWidth, 0) + " (log scale)",
+             "start", 13);
     for (int k = 0; k <= decades; ++k) {
         const double y = yOf(std::pow(10.0, k));
         svg.line(kLeft, y, kLeft + kPlotWidth, y, "#dddddd");
@@ -151,9 +158,16 @@ std::string curvePath(const std::vector<OperatingPoint>& points, double smallest
         double u0 = 0, u1 = 1;
         auto keep = [&](double from, double to) {
             if (from >= smallest && to >= smallest) return;
-            if (from < smallest && to < smallest) { u0 = 1; u1 = 0; return; }
+            if (from < smallest && to < smallest) {
+                u0 = 1;
+                u1 = 0;
+                return;
+            }
             const double u = (smallest - from) / (to - from);
-            if (from < smallest) u0 = std::max(u0, u); else u1 = std::min(u1, u);
+            if (from < smallest)
+                u0 = std::max(u0, u);
+            else
+                u1 = std::min(u1, u);
         };
         keep(a.fmr, b.fmr);
         keep(a.fnmr, b.fnmr);
@@ -216,8 +230,9 @@ void det(Svg& svg, const std::vector<ScoreSet>& sets, int top) {
         svg.text(xOf(limit) + 3, plotTop + 12, limit == 0.01 ? "FMR100" : "FMR1000", "start", 11);
     }
     svg.text(kLeft + kDetSide / 2.0, bottom + 35, "false match rate (FMR)", "middle");
-    svg.out << "<text x=\"18\" y=\"" << fixed(plotTop + kDetSide / 2.0) << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 "
-            << fixed(plotTop + kDetSide / 2.0) << ")\">false non-match rate (FNMR)</text>\n";
+    svg.out << "<text x=\"18\" y=\"" << fixed(plotTop + kDetSide / 2.0)
+            << "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " << fixed(plotTop + kDetSide / 2.0)
+            << ")\">false non-match rate (FNMR)</text>\n";
 
     const double legendX = right + 30;
     for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -243,11 +258,12 @@ void det(Svg& svg, const std::vector<ScoreSet>& sets, int top) {
         svg.text(legendX + 30, y + 4, sets[i].label);
         svg.text(legendX + 30, y + 20,
                  std::to_string(sets[i].genuine.size()) + " genuine, " + std::to_string(sets[i].impostor.size()) +
-                     " impostor pairs", "start", 11);
+                     " impostor pairs",
+                 "start", 11);
         if (r.defined) {
             svg.text(legendX + 30, y + 36, "EER " + percent(r.eer) + " (dot), read at the ring", "start", 11);
-            svg.text(legendX + 30, y + 52, "FMR100 " + percent(r.fmr100) + ", FMR1000 " + percent(r.fmr1000),
-                     "start", 11);
+            svg.text(legendX + 30, y + 52, "FMR100 " + percent(r.fmr100) + ", FMR1000 " + percent(r.fmr1000), "start",
+                     11);
             svg.text(legendX + 30, y + 68, "ZeroFMR " + percent(r.zeroFmr), "start", 11);
         } else {
             svg.text(legendX + 30, y + 36, "no rates: a score set is empty", "start", 11);
@@ -259,8 +275,8 @@ void det(Svg& svg, const std::vector<ScoreSet>& sets, int top) {
 }  // namespace
 
 std::string scorePlotsSvg(const ScorePlots& plots) {
-    const int height = 40 + kHistogramPanel * static_cast<int>(plots.histograms.size()) +
-                       (plots.detCurves.empty() ? 0 : kDetPanel);
+    const int height =
+        40 + kHistogramPanel * static_cast<int>(plots.histograms.size()) + (plots.detCurves.empty() ? 0 : kDetPanel);
     Svg svg;
     svg.out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << height
             << "\" font-family=\"sans-serif\" font-size=\"12\">\n";

@@ -44,7 +44,7 @@ private:
 struct Span {
     int first = -1;  // -1: not written
     int wNear = 0, wFar = 0;
-    int end = 0;     // first row (column) after the run that shares `first`
+    int end = 0;  // first row (column) after the run that shares `first`
 };
 
 // Rows (columns) in the order the regions overwrite one another: the interior first, then the
@@ -66,8 +66,8 @@ Span spanAt(int p, int block, int cells) {
 
 }  // namespace
 
-void blockMeans(const std::uint8_t* image, std::uint8_t* grid, const std::uint8_t* mask,
-                int width, int height, int gw, int gh) {
+void blockMeans(const std::uint8_t* image, std::uint8_t* grid, const std::uint8_t* mask, int width, int height, int gw,
+                int gh) {
     if (gw <= 0 || gh <= 0) return;
     const int bw = width / gw, bh = height / gh;
     const std::size_t w = static_cast<std::size_t>(width);
@@ -98,8 +98,8 @@ void blockMeans(const std::uint8_t* image, std::uint8_t* grid, const std::uint8_
     }
 }
 
-void applyBackgroundGrid(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* grid,
-                         int width, int height, int gw, int gh) {
+void applyBackgroundGrid(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* grid, int width, int height,
+                         int gw, int gh) {
     if (gw < 2 || gh < 2) return;  // the virtual lines extrapolate from two cells
     const int bw = width / gw, bh = height / gh;
     const int scale = bh * bw * 128;
@@ -131,11 +131,11 @@ void applyBackgroundGrid(const std::uint8_t* src, std::uint8_t* dst, const std::
     }
 }
 
-std::int32_t normaliseBackground(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
-                                 int width, int height) {
+std::int32_t normaliseBackground(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, int width,
+                                 int height) {
     const int gw = width / 32, gh = height / 32;
-    auto* grid = static_cast<std::uint8_t*>(veinAlloc(static_cast<std::size_t>(gw > 0 ? gw : 0) *
-                                                      static_cast<std::size_t>(gh > 0 ? gh : 0)));
+    auto* grid = static_cast<std::uint8_t*>(
+        veinAlloc(static_cast<std::size_t>(gw > 0 ? gw : 0) * static_cast<std::size_t>(gh > 0 ? gh : 0)));
     if (!grid) return kNotEnoughMemory;
     std::int32_t rc = closeThenOpen(src, dst, width, height);
     if (rc == kSuccess) {

@@ -16,9 +16,8 @@ std::int32_t scannerFailure(const ScannerCalls& scanner) {
 
 }  // namespace
 
-std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                                 BrivaneDeviceHandle handle, void* tmpl, TemplateBuilder build,
-                                 CaptureDescriptor descriptor) {
+std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& scanner, BrivaneDeviceHandle handle,
+                                 void* tmpl, TemplateBuilder build, CaptureDescriptor descriptor) {
     if (!handle || !tmpl) return kInvalidParameter;
 
     std::uint32_t sizeRecord[3] = {0, 0, 0};
@@ -60,8 +59,7 @@ std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& 
         setDeviceCode(tmpl, deviceCode);
         // Bytes 10 to 31 are the caller's; only the descriptor size must not lie.
         if (descriptor == CaptureDescriptor::none) setDescriptorSize(tmpl, 0);
-        result = build(buffer, static_cast<std::int32_t>(height), static_cast<std::int32_t>(width),
-                       tmpl);
+        result = build(buffer, static_cast<std::int32_t>(height), static_cast<std::int32_t>(width), tmpl);
     }
 
     releaseCaptureBuffer(cache, scanner, handle, fromCache, options);

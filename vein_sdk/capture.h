@@ -11,8 +11,8 @@
 namespace solmirra {
 
 // The template step run on the captured image: createVeinTemplate or the descriptor variant.
-using TemplateBuilder = std::int32_t (*)(const std::uint8_t* image, std::int32_t height,
-                                         std::int32_t width, void* tmpl);
+using TemplateBuilder = std::int32_t (*)(const std::uint8_t* image, std::int32_t height, std::int32_t width,
+                                         void* tmpl);
 
 enum class CaptureDescriptor {
     // Ordinal 101: the template says it has no descriptor, whatever the buffer held before.
@@ -24,9 +24,8 @@ enum class CaptureDescriptor {
 // 0, 8, 87 (also for an image size the template step cannot read), the builder's result, or
 // the scanner library's last error after a failed call (31 when that error is 0, so that a
 // failure never reads as success).
-std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                                 BrivaneDeviceHandle handle, void* tmpl, TemplateBuilder build,
-                                 CaptureDescriptor descriptor);
+std::int32_t captureVeinTemplate(CaptureBufferCache& cache, const ScannerCalls& scanner, BrivaneDeviceHandle handle,
+                                 void* tmpl, TemplateBuilder build, CaptureDescriptor descriptor);
 
 // The only scanner image the template step accepts.
 inline constexpr std::uint32_t kScannerImageWidth = 200;

@@ -27,8 +27,7 @@ void freePreservingScanError(const ScannerCalls& scanner, void* buffer) {
     scanner.setLastError(e);
 }
 
-std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                                   std::size_t bytes) {
+std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner, std::size_t bytes) {
     // The cache keeps its size as an int32.
     if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw kstException(kInvalidParameter);
@@ -50,8 +49,8 @@ std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls
     return cache.buffer;
 }
 
-void releaseCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                          BrivaneDeviceHandle handle, bool fromCache, std::uint32_t savedOptions) {
+void releaseCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner, BrivaneDeviceHandle handle,
+                          bool fromCache, std::uint32_t savedOptions) {
     std::uint32_t e = scanner.getLastError();
     if (fromCache) {
         ctLockedResource::Holder hold(cache.lock);

@@ -30,16 +30,15 @@ struct CaptureBufferCache {
 // The shared buffer, at least `bytes` long, now owned by the caller; null when another capture
 // owns it. Throws kstException(8) when it cannot be allocated, kstException(87) for a size
 // beyond what `size` can hold.
-std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                                   std::size_t bytes);
+std::uint8_t* acquireCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner, std::size_t bytes);
 
 // The process-wide cache (library_state.cpp).
 CaptureBufferCache& captureBufferCache();
 
 // Gives the buffer back (cleared) when it came from the cache, restores the vein option bit to
 // `savedOptions` and keeps the scanner library's last error as it was before the clean-up.
-void releaseCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner,
-                          BrivaneDeviceHandle handle, bool fromCache, std::uint32_t savedOptions);
+void releaseCaptureBuffer(CaptureBufferCache& cache, const ScannerCalls& scanner, BrivaneDeviceHandle handle,
+                          bool fromCache, std::uint32_t savedOptions);
 
 // Frees a buffer without disturbing the scanner library's last error.
 void freePreservingScanError(const ScannerCalls& scanner, void* buffer);

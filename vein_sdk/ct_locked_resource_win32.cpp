@@ -9,9 +9,7 @@ namespace solmirra {
 static_assert(sizeof(CRITICAL_SECTION) <= 64);
 
 namespace {
-CRITICAL_SECTION* section(unsigned char* storage) {
-    return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
-}
+CRITICAL_SECTION* section(unsigned char* storage) { return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
 }  // namespace
 
 ctLockedResource::ctLockedResource() {

@@ -14,8 +14,8 @@ namespace solmirra {
 namespace {
 
 // An over-exposed image gives an all-zero half image and no failure.
-bool writeSaturated(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half, int w, int h,
-                    int* hw, int* hh) {
+bool writeSaturated(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half, int w, int h, int* hw,
+                    int* hh) {
     if (centreBrightness(image, w, h) < kSaturatedCentreBrightness) return false;
     *hw = w / 2;
     *hh = h / 2;
@@ -108,32 +108,30 @@ std::int32_t runPipelines(const std::uint8_t* image, const Outputs& out, int w, 
 
 }  // namespace
 
-std::int32_t enhanceVeinImage(const std::uint8_t* image, std::uint8_t* half, int width, int height,
-                              int* halfWidth, int* halfHeight) {
+std::int32_t enhanceVeinImage(const std::uint8_t* image, std::uint8_t* half, int width, int height, int* halfWidth,
+                              int* halfHeight) {
     return runPipelines(image, {nullptr, half, nullptr}, width, height, halfWidth, halfHeight);
 }
 
-std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width,
-                                        int height, int* halfWidth, int* halfHeight) {
+std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width, int height,
+                                        int* halfWidth, int* halfHeight) {
     return runPipelines(image, {nullptr, half, detectEdges}, width, height, halfWidth, halfHeight);
 }
 
-std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width,
-                                        int height, int* halfWidth, int* halfHeight,
-                                        EdgeDetector detect) {
-    return runPipelines(image, {nullptr, half, detect ? detect : detectEdges}, width, height, halfWidth,
-                        halfHeight);
+std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width, int height,
+                                        int* halfWidth, int* halfHeight, EdgeDetector detect) {
+    return runPipelines(image, {nullptr, half, detect ? detect : detectEdges}, width, height, halfWidth, halfHeight);
 }
 
-std::int32_t enhanceForQuality(const std::uint8_t* image, std::uint8_t* half, int width, int height,
-                               int* halfWidth, int* halfHeight) {
+std::int32_t enhanceForQuality(const std::uint8_t* image, std::uint8_t* half, int width, int height, int* halfWidth,
+                               int* halfHeight) {
     return runPipelines(image, {half, nullptr, nullptr}, width, height, halfWidth, halfHeight);
 }
 
-std::int32_t enhanceForTemplate(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half,
-                                bool edgeGuided, int width, int height, int* halfWidth, int* halfHeight) {
-    return runPipelines(image, {quality, half, edgeGuided ? detectEdges : nullptr}, width, height,
-                        halfWidth, halfHeight);
+std::int32_t enhanceForTemplate(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half, bool edgeGuided,
+                                int width, int height, int* halfWidth, int* halfHeight) {
+    return runPipelines(image, {quality, half, edgeGuided ? detectEdges : nullptr}, width, height, halfWidth,
+                        halfHeight);
 }
 
 }  // namespace solmirra

@@ -17,25 +17,24 @@ namespace solmirra {
 inline constexpr int kMinPipelineSide = 64;
 
 // Default pipeline; its half image goes into the template.
-std::int32_t enhanceVeinImage(const std::uint8_t* image, std::uint8_t* half, int width, int height,
-                              int* halfWidth, int* halfHeight);
+std::int32_t enhanceVeinImage(const std::uint8_t* image, std::uint8_t* half, int width, int height, int* halfWidth,
+                              int* halfHeight);
 
 // Pipeline of scanners with device code 26: the finger mask follows the Canny edge map.
-std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width,
-                                        int height, int* halfWidth, int* halfHeight);
+std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width, int height,
+                                        int* halfWidth, int* halfHeight);
 // The same with another edge detector in place of detectEdges (tests).
-std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width,
-                                        int height, int* halfWidth, int* halfHeight,
-                                        EdgeDetector detect);
+std::int32_t enhanceVeinImageEdgeGuided(const std::uint8_t* image, std::uint8_t* half, int width, int height,
+                                        int* halfWidth, int* halfHeight, EdgeDetector detect);
 
 // Lighter pipeline whose half image is only graded.
-std::int32_t enhanceForQuality(const std::uint8_t* image, std::uint8_t* half, int width, int height,
-                               int* halfWidth, int* halfHeight);
+std::int32_t enhanceForQuality(const std::uint8_t* image, std::uint8_t* half, int width, int height, int* halfWidth,
+                               int* halfHeight);
 
 // The quality pipeline into `quality` and the default (or edge-guided) pipeline into `half`,
 // as the three above make them, doing the steps they share once: what the template step
 // needs. On failure both half images may be incomplete.
-std::int32_t enhanceForTemplate(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half,
-                                bool edgeGuided, int width, int height, int* halfWidth, int* halfHeight);
+std::int32_t enhanceForTemplate(const std::uint8_t* image, std::uint8_t* quality, std::uint8_t* half, bool edgeGuided,
+                                int width, int height, int* halfWidth, int* halfHeight);
 
 }  // namespace solmirra

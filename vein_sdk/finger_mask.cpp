@@ -187,8 +187,7 @@ std::int32_t buildFingerMask(const std::uint8_t* image, std::uint8_t* mask, int 
     return smoothMask(work, mask, w, h);
 }
 
-std::int32_t buildFingerMaskFromEdges(const std::uint8_t* image, std::uint8_t* edgesAndMask,
-                                      int width, int height) {
+std::int32_t buildFingerMaskFromEdges(const std::uint8_t* image, std::uint8_t* edgesAndMask, int width, int height) {
     if (width <= 0 || height <= 0) return kSuccess;
     Work work;
     if (!work.allocate(width, height, nullptr)) return kNotEnoughMemory;

@@ -17,7 +17,6 @@ std::int32_t buildFingerMask(const std::uint8_t* image, std::uint8_t* mask, int 
 
 // Mask from intensity edges, pulled to the runs of an edge map where they lie close by.
 // `edgesAndMask` holds the edge map (0 / 255) on entry and the mask on return. 0 or 8.
-std::int32_t buildFingerMaskFromEdges(const std::uint8_t* image, std::uint8_t* edgesAndMask,
-                                      int width, int height);
+std::int32_t buildFingerMaskFromEdges(const std::uint8_t* image, std::uint8_t* edgesAndMask, int width, int height);
 
 }  // namespace solmirra

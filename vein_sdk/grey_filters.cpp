@@ -154,8 +154,7 @@ inline std::uint8_t pick(std::uint8_t a, std::uint8_t b) {
 }
 
 template <bool kMax>
-void pickInto(std::uint8_t* __restrict out, const std::uint8_t* __restrict a,
-              const std::uint8_t* __restrict b, int n) {
+void pickInto(std::uint8_t* __restrict out, const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int n) {
     for (int x = 0; x < n; ++x) out[x] = pick<kMax>(a[x], b[x]);
 }
 
@@ -168,8 +167,7 @@ void combineRows(std::uint8_t* __restrict out, const std::uint8_t* __restrict in
 // samples): extremes over 2, 4, 8 ... samples by doubling, then two such runs overlapping
 // inside the window cover it. `a` and `b` are len bytes of scratch.
 template <bool kMax>
-void lineWindow(std::uint8_t* out, const std::uint8_t* line, std::uint8_t* a, std::uint8_t* b,
-                int len, int span) {
+void lineWindow(std::uint8_t* out, const std::uint8_t* line, std::uint8_t* a, std::uint8_t* b, int len, int span) {
     const std::uint8_t* cur = line;  // extremes over p samples, valid at 0 .. len - p
     int p = 1;
     for (; 2 * p <= span; p *= 2) {
@@ -233,8 +231,8 @@ std::int32_t windowExtreme(std::uint8_t* dst, const std::uint8_t* src, int r, in
 }
 
 std::uint8_t* allocImage(int width, int height) {
-    const std::size_t n = static_cast<std::size_t>(width > 0 ? width : 0) *
-                          static_cast<std::size_t>(height > 0 ? height : 0);
+    const std::size_t n =
+        static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
     return static_cast<std::uint8_t*>(veinAlloc(n));
 }
 
@@ -256,7 +254,7 @@ void medianFilter(const std::uint8_t* src, std::uint8_t* dst, int rx, int ry, in
         const bool pair = y + 1 <= lastY;
         for (int x0 = rx; x0 <= lastX; x0 += kMedianChunk) {
             const int len = std::min(kMedianChunk, lastX - x0 + 1);
-            auto fillRow = [&](std::uint8_t (*slots)[kMedianChunk], int first, int row) {
+            auto fillRow = [&](std::uint8_t(*slots)[kMedianChunk], int first, int row) {
                 const std::uint8_t* from = src + row * w + (x0 - rx);
                 for (int dx = 0; dx < cols; ++dx) std::memcpy(slots[first + dx], from + dx, len);
             };
@@ -314,8 +312,8 @@ std::int32_t closeThenOpen(const std::uint8_t* src, std::uint8_t* dst, int width
     return rc;
 }
 
-void downsampleMasked(const std::uint8_t* src, std::uint8_t* dst, int width, int height,
-                      int* outWidth, int* outHeight) {
+void downsampleMasked(const std::uint8_t* src, std::uint8_t* dst, int width, int height, int* outWidth,
+                      int* outHeight) {
     const int hw = width / 2, hh = height / 2;
     *outWidth = hw;
     *outHeight = hh;

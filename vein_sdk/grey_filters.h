@@ -24,7 +24,6 @@ std::int32_t closeThenOpen(const std::uint8_t* src, std::uint8_t* dst, int width
 
 // dst(x, y) = mean of the 2 x 2 block at (2x, 2y) when all four samples are non-zero, else 0.
 // Reports the half size width / 2 x height / 2.
-void downsampleMasked(const std::uint8_t* src, std::uint8_t* dst, int width, int height,
-                      int* outWidth, int* outHeight);
+void downsampleMasked(const std::uint8_t* src, std::uint8_t* dst, int width, int height, int* outWidth, int* outHeight);
 
 }  // namespace solmirra

@@ -138,8 +138,7 @@ void copyExtremes(const Extremes& out, const Extremes& from, std::size_t w) {
 void insertRow(const Extremes& out, const Extremes& prev, const std::uint8_t* s, const std::uint8_t* m, int n) {
     int x = 0;
     for (; x + kLanes <= n; x += kLanes) {
-        Bytes l1 = load(prev.low1 + x), l2 = load(prev.low2 + x), h1 = load(prev.high1 + x),
-              h2 = load(prev.high2 + x);
+        Bytes l1 = load(prev.low1 + x), l2 = load(prev.low2 + x), h1 = load(prev.high1 + x), h2 = load(prev.high2 + x);
         const Bytes v = load(s + x);
         const Bytes in = (Bytes)(load(m + x) != 0);
         insert(l1, l2, h1, h2, Bytes(v | ~in), Bytes(v & in));
@@ -275,8 +274,8 @@ void mergeWindows(const Extremes& box, const Extremes (&run)[kLevels], int x0, i
 
 }  // namespace
 
-std::int32_t stretchLocalContrastDirect(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* mask,
-                                        int width, int height) {
+std::int32_t stretchLocalContrastDirect(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* mask, int width,
+                                        int height) {
     const std::size_t w = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -336,8 +335,8 @@ std::int32_t stretchLocalContrastDirect(const std::uint8_t* src, std::uint8_t* d
 // The mask is only ever cleared, and only at the sample being visited; then that column, the
 // runs holding it and the windows of this row that still contain it are recomputed, so every
 // window sees the mask as it is when its centre is visited.
-std::int32_t stretchLocalContrast(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* mask,
-                                  int width, int height) {
+std::int32_t stretchLocalContrast(const std::uint8_t* src, std::uint8_t* dst, std::uint8_t* mask, int width,
+                                  int height) {
     if (width <= 0 || height <= 0) return kSuccess;
     const std::size_t w = static_cast<std::size_t>(width);
     // Runs are kept on lines padded with kRadius absent columns on each side; run level k
@@ -347,8 +346,8 @@ std::int32_t stretchLocalContrast(const std::uint8_t* src, std::uint8_t* dst, st
     // Running sums of the column counts (width + 1 ints), then the run levels, the windows
     // and the column counts.
     const std::size_t prefixBytes = (w + 1) * sizeof(int);
-    auto* block = static_cast<std::uint8_t*>(
-        veinAlloc(prefixBytes + 4 * kLevels * len + 5 * w + ColumnWindows::bytesFor(w)));
+    auto* block =
+        static_cast<std::uint8_t*>(veinAlloc(prefixBytes + 4 * kLevels * len + 5 * w + ColumnWindows::bytesFor(w)));
     if (!block) return kNotEnoughMemory;
     auto* prefix = reinterpret_cast<int*>(block);
     std::uint8_t* bytes = block + prefixBytes;
@@ -356,12 +355,11 @@ std::int32_t stretchLocalContrast(const std::uint8_t* src, std::uint8_t* dst, st
     for (int k = 0; k < kLevels; ++k) {
         std::uint8_t* r = bytes + 4 * k * len;
         run[k] = {r, r + len, r + 2 * len, r + 3 * len};
-        std::memset(r, 255, 2 * len);  // absent on the low side
+        std::memset(r, 255, 2 * len);          // absent on the low side
         std::memset(r + 2 * len, 0, 2 * len);  // and on the high side
     }
     bytes += 4 * kLevels * len;
-    const Extremes col{run[0].low1 + kRadius, run[0].low2 + kRadius, run[0].high1 + kRadius,
-                       run[0].high2 + kRadius};
+    const Extremes col{run[0].low1 + kRadius, run[0].low2 + kRadius, run[0].high1 + kRadius, run[0].high2 + kRadius};
     const Extremes box{bytes, bytes + w, bytes + 2 * w, bytes + 3 * w};
     std::uint8_t* colCount = bytes + 4 * w;
     ColumnWindows columns(bytes + 5 * w, src, mask, width, height);

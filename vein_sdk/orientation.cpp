@@ -66,7 +66,8 @@ void rotateImage(const std::uint8_t* src, std::uint8_t* dst, double theta, int w
                 out = 0;
             } else if (u < w - 1 && v < h - 1) {
                 out = (P(u, v) * (128 - fx) * (128 - fy) + P(u + 1, v) * fx * (128 - fy) +
-                       P(u, v + 1) * (128 - fx) * fy + P(u + 1, v + 1) * fx * fy) >> 14;
+                       P(u, v + 1) * (128 - fx) * fy + P(u + 1, v + 1) * fx * fy) >>
+                      14;
             } else if (u == w - 1) {
                 if (v < h - 1)
                     out = (P(u, v) * (128 - fy) + P(u, v + 1) * fy) >> 7;

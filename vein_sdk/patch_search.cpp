@@ -68,8 +68,7 @@ inline std::int32_t horizontalSum(__m128i v) {
 
 // The patch cost, or the unusable cost as soon as the partial sum reaches `sumLimit` (a cost
 // that could then no longer beat the caller's best).
-float patchCost(const MatchImage& P, const MatchImage& Q, int x, int y, int dx, int dy,
-                std::int32_t sumLimit) {
+float patchCost(const MatchImage& P, const MatchImage& Q, int x, int y, int dx, int dy, std::int32_t sumLimit) {
     PatchGrid g;
     if (!clipPatch(x, y, dx, dy, g)) return kUnusablePatchCost;
     const int px = x + g.cLo;
@@ -103,8 +102,7 @@ float patchCost(const MatchImage& P, const MatchImage& Q, int x, int y, int dx, 
             count += both;
             sum += both * (a - b) * (a - b);
         }
-        if ((i & 1) && sumLimit != kNoLimit && sum + horizontalSum(squares) >= sumLimit)
-            return kUnusablePatchCost;
+        if ((i & 1) && sumLimit != kNoLimit && sum + horizontalSum(squares) >= sumLimit) return kUnusablePatchCost;
     }
     sum += horizontalSum(squares);
     const __m128i byteSums = _mm_sad_epu8(counts, zero);
@@ -139,8 +137,7 @@ struct CoarseOrder {
     constexpr CoarseOrder() {
         int n = 0;
         for (int sy = -60; sy <= 60; sy += 4)
-            for (int sx = -24; sx <= 24; sx += 4, ++n)
-                at[n] = {std::int16_t(sy), std::int16_t(sx), std::int16_t(n)};
+            for (int sx = -24; sx <= 24; sx += 4, ++n) at[n] = {std::int16_t(sy), std::int16_t(sx), std::int16_t(n)};
         std::sort(at, at + n, [](const CoarseCandidate& a, const CoarseCandidate& b) {
             const int da = (a.sy < 0 ? -a.sy : a.sy) + (a.sx < 0 ? -a.sx : a.sx);
             const int db = (b.sy < 0 ? -b.sy : b.sy) + (b.sx < 0 ? -b.sx : b.sx);
@@ -176,8 +173,7 @@ float patchDifference(const MatchImage& P, const MatchImage& Q, int x, int y, in
     return patchCost(P, Q, x, y, dx, dy, kNoLimit);
 }
 
-ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int xP[3],
-                             const int xQ[3]) {
+ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int xP[3], const int xQ[3]) {
     static constexpr int kRefine[4] = {-3, -1, 1, 3};
     static constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     ShiftSearch out;
@@ -231,8 +227,7 @@ ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int
     return out;
 }
 
-ShiftSearch searchBestShifts(const std::uint8_t* P, const std::uint8_t* Q, const int xP[3],
-                             const int xQ[3]) {
+ShiftSearch searchBestShifts(const std::uint8_t* P, const std::uint8_t* Q, const int xP[3], const int xQ[3]) {
     MatchImage p, q;
     toMatchImage(P, p);
     toMatchImage(Q, q);

@@ -30,9 +30,7 @@ struct ShiftSearch {
 
 // Coarse, refine and diagonal search of the best shift for the three points (rows 50, 100, 150;
 // columns xP in P, expected columns xQ in Q).
-ShiftSearch searchBestShifts(const std::uint8_t* P, const std::uint8_t* Q, const int xP[3],
-                             const int xQ[3]);
-ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int xP[3],
-                             const int xQ[3]);
+ShiftSearch searchBestShifts(const std::uint8_t* P, const std::uint8_t* Q, const int xP[3], const int xQ[3]);
+ShiftSearch searchBestShifts(const MatchImage& P, const MatchImage& Q, const int xP[3], const int xQ[3]);
 
 }  // namespace solmirra

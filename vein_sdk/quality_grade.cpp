@@ -11,8 +11,8 @@ namespace solmirra {
 namespace {
 
 constexpr int kQualityRows[3] = {50, 100, 150};
-constexpr int kPairOffset = 5;   // each row is paired with the row 5 below
-constexpr int kSideReach = 16;   // a column counts only with finger 16 samples to each side
+constexpr int kPairOffset = 5;  // each row is paired with the row 5 below
+constexpr int kSideReach = 16;  // a column counts only with finger 16 samples to each side
 
 // max - min of the row pair's samples at qualifying columns; -255 when none qualifies.
 int rowRange(const std::uint8_t* half, int hw, int r) {

@@ -27,16 +27,15 @@ std::int32_t createTemplateWithDescriptor(const std::uint8_t* image, std::int32_
 extern "C" {
 
 // Ordinal 100, exported without a name.
-std::int32_t WINAPI SolmirraCreateTemplateFromImage(const std::uint8_t* image, std::int32_t height,
-                                                    std::int32_t width, void* tmpl) {
+std::int32_t WINAPI SolmirraCreateTemplateFromImage(const std::uint8_t* image, std::int32_t height, std::int32_t width,
+                                                    void* tmpl) {
     return guardedCall([&] { return solmirra::createVeinTemplate(image, height, width, tmpl); });
 }
 
 std::int32_t WINAPI SolmirraCreateTemplateFromDevice(BrivaneDeviceHandle handle, void* tmpl) {
     return guardedCall([&] {
-        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(),
-                                             handle, tmpl, solmirra::createVeinTemplate,
-                                             solmirra::CaptureDescriptor::none);
+        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(), handle,
+                                             tmpl, solmirra::createVeinTemplate, solmirra::CaptureDescriptor::none);
     });
 }
 
@@ -64,8 +63,8 @@ void WINAPI SolmirraReserved(void) {}
 
 std::int32_t WINAPI SolmirraCreateTemplateFromDeviceEx(BrivaneDeviceHandle handle, void* tmpl) {
     return guardedCall([&] {
-        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(),
-                                             handle, tmpl, createTemplateWithDescriptor,
+        return solmirra::captureVeinTemplate(solmirra::captureBufferCache(), solmirra::brivaneScannerCalls(), handle,
+                                             tmpl, createTemplateWithDescriptor,
                                              solmirra::CaptureDescriptor::fromRuntime);
     });
 }

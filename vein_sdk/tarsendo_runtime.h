@@ -16,11 +16,10 @@ struct TarsendoPrediction {
 static_assert(sizeof(TarsendoPrediction) == 256);
 
 using TarsendoNewFn = void* (*)();
-using TarsendoLoadRuntimeFn = std::int32_t (*)(void* instance, const char* initModelPath,
-                                               const char* predictModelPath);
+using TarsendoLoadRuntimeFn = std::int32_t (*)(void* instance, const char* initModelPath, const char* predictModelPath);
 using TarsendoDeleteFn = void (*)(void* instance);
-using TarsendoPredictFn = TarsendoPrediction (*)(void* instance, const std::uint8_t* image,
-                                                 std::int32_t height, std::int32_t width);
+using TarsendoPredictFn = TarsendoPrediction (*)(void* instance, const std::uint8_t* image, std::int32_t height,
+                                                 std::int32_t width);
 using TarsendoGetLastErrFn = std::int32_t (*)(void* instance);
 using TarsendoGetLastErrStrFn = const char* (*)(void* instance);
 
@@ -57,7 +56,6 @@ inline constexpr std::int32_t kRuntimeInitFailed = 5;
 std::int32_t loadTarsendoRuntime();
 
 // 0 with 256 bytes written to `out`, or 50 with nothing written.
-std::int32_t computeVeinDescriptor(const std::uint8_t* image, std::int32_t height,
-                                   std::int32_t width, void* out);
+std::int32_t computeVeinDescriptor(const std::uint8_t* image, std::int32_t height, std::int32_t width, void* out);
 
 }  // namespace solmirra

@@ -68,8 +68,7 @@ std::int32_t loadTarsendoRuntime() {
 
     wchar_t modulePath[kWidePathCapacity];
     SetLastError(0);
-    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(libraryModule()), modulePath,
-                                      kWidePathCapacity);
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(libraryModule()), modulePath, kWidePathCapacity);
     // A result of the full capacity is a truncated path whatever the last error says.
     if (length == 0 || length >= kWidePathCapacity) return kRuntimePathFailed;
 
@@ -78,13 +77,11 @@ std::int32_t loadTarsendoRuntime() {
     const std::size_t wideDirLength = static_cast<std::size_t>(wideSlash - modulePath) + 1;
     static constexpr wchar_t kRuntimeName[] = L"Tarsendo.dll";
     wchar_t runtimePath[kWidePathCapacity];
-    if (!joinPath(runtimePath, kWidePathCapacity, modulePath, wideDirLength, kRuntimeName,
-                  std::wcslen(kRuntimeName)))
+    if (!joinPath(runtimePath, kWidePathCapacity, modulePath, wideDirLength, kRuntimeName, std::wcslen(kRuntimeName)))
         return kRuntimePathFailed;
 
     char utf8Path[kUtf8PathCapacity];
-    if (WideCharToMultiByte(CP_UTF8, 0, modulePath, -1, utf8Path, kUtf8PathCapacity, nullptr,
-                            nullptr) == 0)
+    if (WideCharToMultiByte(CP_UTF8, 0, modulePath, -1, utf8Path, kUtf8PathCapacity, nullptr, nullptr) == 0)
         return kRuntimePathFailed;
     const char* utf8Slash = std::strrchr(utf8Path, '\\');
     if (!utf8Slash) return kRuntimePathFailed;
@@ -93,8 +90,7 @@ std::int32_t loadTarsendoRuntime() {
     static constexpr char kPredictModel[] = "tarsendo-predict.aux2";
     char initModelPath[kUtf8PathCapacity];
     char predictModelPath[kUtf8PathCapacity];
-    if (!joinPath(initModelPath, kUtf8PathCapacity, utf8Path, utf8DirLength, kInitModel,
-                  std::strlen(kInitModel)) ||
+    if (!joinPath(initModelPath, kUtf8PathCapacity, utf8Path, utf8DirLength, kInitModel, std::strlen(kInitModel)) ||
         !joinPath(predictModelPath, kUtf8PathCapacity, utf8Path, utf8DirLength, kPredictModel,
                   std::strlen(kPredictModel)))
         return kRuntimePathFailed;
@@ -141,8 +137,7 @@ std::int32_t loadTarsendoRuntime() {
     return kRuntimeLoaded;
 }
 
-std::int32_t computeVeinDescriptor(const std::uint8_t* image, std::int32_t height,
-                                   std::int32_t width, void* out) {
+std::int32_t computeVeinDescriptor(const std::uint8_t* image, std::int32_t height, std::int32_t width, void* out) {
     if (loadTarsendoRuntime() != kRuntimeLoaded) return kNoDescriptor;
     TarsendoRuntime& runtime = tarsendoRuntime();
     TarsendoPrediction record;

@@ -23,11 +23,9 @@ struct ScratchImage {
 
 }  // namespace
 
-std::int32_t createVeinTemplate(const std::uint8_t* image, std::int32_t height,
-                                std::int32_t width, void* tmpl) {
+std::int32_t createVeinTemplate(const std::uint8_t* image, std::int32_t height, std::int32_t width, void* tmpl) {
     // The half image and the packing are fixed at 100 x 200 samples.
-    if (!image || !tmpl || height != kVeinImageHeight || width != kVeinImageWidth)
-        return kInvalidParameter;
+    if (!image || !tmpl || height != kVeinImageHeight || width != kVeinImageWidth) return kInvalidParameter;
 
     ScratchImage half, quality;
     if (!half.bytes || !quality.bytes) return kNotEnoughMemory;
@@ -38,8 +36,8 @@ std::int32_t createVeinTemplate(const std::uint8_t* image, std::int32_t height,
     // pipeline, the finger mask.
     const bool edgeGuided = readTemplateHeader(tmpl).deviceCode == kEdgeGuidedDeviceCode;
     int halfWidth = 0, halfHeight = 0;
-    std::int32_t result = enhanceForTemplate(image, quality.bytes, half.bytes, edgeGuided, width, height,
-                                             &halfWidth, &halfHeight);
+    std::int32_t result =
+        enhanceForTemplate(image, quality.bytes, half.bytes, edgeGuided, width, height, &halfWidth, &halfHeight);
     if (result != kSuccess) return result;
     setQualityGrade(tmpl, static_cast<std::uint8_t>(gradeHalfImage(quality.bytes, halfWidth)));
 
@@ -52,9 +50,8 @@ std::int32_t createVeinTemplate(const std::uint8_t* image, std::int32_t height,
     return kSuccess;
 }
 
-std::int32_t createVeinTemplateWithDescriptor(const std::uint8_t* image, std::int32_t height,
-                                              std::int32_t width, void* tmpl,
-                                              DescriptorSource compute) {
+std::int32_t createVeinTemplateWithDescriptor(const std::uint8_t* image, std::int32_t height, std::int32_t width,
+                                              void* tmpl, DescriptorSource compute) {
     std::int32_t result = createVeinTemplate(image, height, width, tmpl);
     if (result != kSuccess) return result;
     setDescriptorSize(tmpl, kDescriptorBytes);

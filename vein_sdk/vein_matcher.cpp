@@ -20,8 +20,7 @@ bool loadTemplateImage(const void* tmpl, MatchImage& out) {
     return true;
 }
 
-std::int32_t prefilteredCompare(const void* a, const void* b, const float* descA,
-                                const float* descB, float* score) {
+std::int32_t prefilteredCompare(const void* a, const void* b, const float* descA, const float* descB, float* score) {
     if (descriptorsClose(descriptorDistance(descA, descB))) return compareVeinTemplates(a, b, score);
     *score = 0.0f;
     return kSuccess;
@@ -36,13 +35,11 @@ std::int32_t compareVeinTemplates(const void* a, const void* b, float* score) {
     MatchImage imgA, imgB;
     if (!loadTemplateImage(a, imgA)) return kInvalidParameter;
     if (!loadTemplateImage(b, imgB)) return kInvalidParameter;
-    *score = scoreMatchImages(imgA, imgB, readTemplateHeader(a).deviceCode,
-                              readTemplateHeader(b).deviceCode);
+    *score = scoreMatchImages(imgA, imgB, readTemplateHeader(a).deviceCode, readTemplateHeader(b).deviceCode);
     return kSuccess;
 }
 
-std::int32_t fastMatchTemplates(const void* a, const void* b, const float* descA,
-                                const float* descB, float* score) {
+std::int32_t fastMatchTemplates(const void* a, const void* b, const float* descA, const float* descB, float* score) {
     if (score != nullptr) *score = 0.0f;
     if (a == nullptr || b == nullptr || descA == nullptr || descB == nullptr || score == nullptr)
         return kInvalidParameter;

@@ -26,8 +26,7 @@ namespace solmirra {
 std::int32_t compareVeinTemplates(const void* a, const void* b, float* score);
 
 // Ordinal 103: the prefilter on the caller's descriptors, then compareVeinTemplates when close.
-std::int32_t fastMatchTemplates(const void* a, const void* b, const float* descA,
-                                const float* descB, float* score);
+std::int32_t fastMatchTemplates(const void* a, const void* b, const float* descA, const float* descB, float* score);
 
 // Ordinal 105: magic of b, then of a (0x20000015, score untouched); with a descriptor in both,
 // the prefilter on the stored descriptors; else compareVeinTemplates.

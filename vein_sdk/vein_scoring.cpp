@@ -16,10 +16,16 @@ FingerEdges edgesOf(const Image& at) {
         const int y = kMatchRows[k];
         e.left[k] = 0;
         for (int c = 0; c <= 49; ++c)
-            if (at(y, c) != 0) { e.left[k] = c; break; }
+            if (at(y, c) != 0) {
+                e.left[k] = c;
+                break;
+            }
         e.right[k] = 100;
         for (int c = 99; c >= 51; --c)
-            if (at(y, c) != 0) { e.right[k] = c; break; }
+            if (at(y, c) != 0) {
+                e.right[k] = c;
+                break;
+            }
     }
     return e;
 }
@@ -46,9 +52,18 @@ FingerEdges findFingerEdges(const MatchImage& image) {
 float passWeight(const ShiftSearch& pass) {
     const float s0 = pass.point[0].score, s1 = pass.point[1].score, s2 = pass.point[2].score;
     int i = 1, j = 2;
-    if (s0 <= s1 && s0 <= s2) { i = 1; j = 2; }
-    if (s1 <= s0 && s1 <= s2) { i = 0; j = 2; }
-    if (s2 <= s0 && s2 <= s1) { i = 0; j = 1; }
+    if (s0 <= s1 && s0 <= s2) {
+        i = 1;
+        j = 2;
+    }
+    if (s1 <= s0 && s1 <= s2) {
+        i = 0;
+        j = 2;
+    }
+    if (s2 <= s0 && s2 <= s1) {
+        i = 0;
+        j = 1;
+    }
     const PointShift& a = pass.point[i];
     const PointShift& b = pass.point[j];
     const float mean = (a.score + b.score) * 0.5f;
@@ -56,8 +71,7 @@ float passWeight(const ShiftSearch& pass) {
     return mean * (1.0f - static_cast<float>(mix) / 1200.0f);
 }
 
-float scoreMatchImages(const MatchImage& imgA, const MatchImage& imgB, std::uint8_t deviceA,
-                       std::uint8_t deviceB) {
+float scoreMatchImages(const MatchImage& imgA, const MatchImage& imgB, std::uint8_t deviceA, std::uint8_t deviceB) {
     if (countZeros(imgA) >= 18000 || countZeros(imgB) >= 18000) return 0.0f;
 
     const FingerEdges eA = findFingerEdges(imgA);

@@ -28,8 +28,7 @@ float passWeight(const ShiftSearch& pass);
 // The score of two images (a whole number 0..1013): 0 when either has 18000 or more zero
 // samples, else the better of the forward and backward pass, scaled by the finger widths and
 // the device codes (26 = edge-guided) of the two templates.
-float scoreMatchImages(const MatchImage& a, const MatchImage& b, std::uint8_t deviceA,
-                       std::uint8_t deviceB);
+float scoreMatchImages(const MatchImage& a, const MatchImage& b, std::uint8_t deviceA, std::uint8_t deviceB);
 
 // Sum of squared differences of two 64-value descriptors, in index order, single precision.
 float descriptorDistance(const float* descA, const float* descB);

@@ -14,8 +14,7 @@ std::uint16_t readLe16(const void* base, std::size_t offset) {
 
 std::uint32_t readLe32(const void* base, std::size_t offset) {
     const auto* p = static_cast<const std::uint8_t*>(base) + offset;
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 void writeLe16(void* base, std::size_t offset, std::uint16_t value) {
@@ -53,21 +52,13 @@ void prepareTemplateHeader(void* tmpl) {
     writeLe16(tmpl, kPayloadSizeOffset, kPackedPayloadBytes);
 }
 
-void setQualityGrade(void* tmpl, std::uint8_t grade) {
-    static_cast<std::uint8_t*>(tmpl)[kQualityGradeOffset] = grade;
-}
+void setQualityGrade(void* tmpl, std::uint8_t grade) { static_cast<std::uint8_t*>(tmpl)[kQualityGradeOffset] = grade; }
 
-void setDeviceCode(void* tmpl, std::uint8_t code) {
-    static_cast<std::uint8_t*>(tmpl)[kDeviceCodeOffset] = code;
-}
+void setDeviceCode(void* tmpl, std::uint8_t code) { static_cast<std::uint8_t*>(tmpl)[kDeviceCodeOffset] = code; }
 
-void setDescriptorSize(void* tmpl, std::uint16_t size) {
-    writeLe16(tmpl, kDescriptorSizeOffset, size);
-}
+void setDescriptorSize(void* tmpl, std::uint16_t size) { writeLe16(tmpl, kDescriptorSizeOffset, size); }
 
-std::uint8_t* templatePayload(void* tmpl) {
-    return static_cast<std::uint8_t*>(tmpl) + kPayloadOffset;
-}
+std::uint8_t* templatePayload(void* tmpl) { return static_cast<std::uint8_t*>(tmpl) + kPayloadOffset; }
 
 const std::uint8_t* templatePayload(const void* tmpl) {
     return static_cast<const std::uint8_t*>(tmpl) + kPayloadOffset;

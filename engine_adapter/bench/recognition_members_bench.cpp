@@ -29,9 +29,7 @@ using test::CoreVeinSdk;
 
 class EmptySettings final : public SettingsStore {
 public:
-    long QueryValue(const wchar_t*, std::uint32_t*, std::uint8_t*, std::uint32_t*) override {
-        return kSettingMissing;
-    }
+    long QueryValue(const wchar_t*, std::uint32_t*, std::uint8_t*, std::uint32_t*) override { return kSettingMissing; }
 };
 
 class BenchSystem final : public AdapterSystem {
@@ -172,8 +170,8 @@ bool Ready(benchmark::State& state, std::uint32_t kind, const Unit& unit, std::s
         return false;
     }
     if (unit.attach != S_OK || unit.users < wanted) {
-        state.SkipWithError(("attach " + CodeName(unit.attach) + ", " + std::to_string(unit.users) + " users enrolled")
-                                .c_str());
+        state.SkipWithError(
+            ("attach " + CodeName(unit.attach) + ", " + std::to_string(unit.users) + " users enrolled").c_str());
         return false;
     }
     return true;
@@ -195,8 +193,8 @@ void BM_Verify(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(v.elapsed).count());
         unit.storage.ClearCalls();
     }
-    state.SetLabel(std::string(KindName(kind)) + (genuine ? ", genuine claim " : ", impostor claim ") +
-                   probe.name + " as " + claimed.label + (matches ? ", matched" : ", no match"));
+    state.SetLabel(std::string(KindName(kind)) + (genuine ? ", genuine claim " : ", impostor claim ") + probe.name +
+                   " as " + claimed.label + (matches ? ", matched" : ", no match"));
 }
 
 void BM_Identify(benchmark::State& state) {
@@ -216,12 +214,24 @@ void BM_Identify(benchmark::State& state) {
                    " of nobody enrolled: " + CodeName(last));
 }
 
-BENCHMARK(BM_Verify)->ArgNames({"kind", "genuine"})->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({2, 0})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Identify)->ArgNames({"kind", "users"})
-    ->Args({1, 1})->Args({1, 10})->Args({1, 50})
-    ->Args({2, 1})->Args({2, 10})->Args({2, 30})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Verify)
+    ->ArgNames({"kind", "genuine"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Identify)
+    ->ArgNames({"kind", "users"})
+    ->Args({1, 1})
+    ->Args({1, 10})
+    ->Args({1, 50})
+    ->Args({2, 1})
+    ->Args({2, 10})
+    ->Args({2, 30})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,14 +7,14 @@
 namespace fpsdk {
 
 struct ExtractionTuning {
-    std::int32_t SmoothKernelSize;        // side k of the smoothing kernel
+    std::int32_t SmoothKernelSize;  // side k of the smoothing kernel
     std::int32_t SmoothDivisor;
-    std::int32_t SmoothKernel[25];        // k x k, row by row
-    std::int32_t CrossKernel[9];          // 3 x 3, second smoothing kernel of profile 3 only
-    std::int32_t ForegroundThreshold;     // block foreground count threshold
-    std::int32_t StretchClip;             // pixels clipped at each end of the deviation histogram
-    std::int32_t MinOrientationEnergy;    // least gradient energy of an orientation window
-    std::uint16_t MinComponentPixels;     // smaller binary components are flipped
+    std::int32_t SmoothKernel[25];      // k x k, row by row
+    std::int32_t CrossKernel[9];        // 3 x 3, second smoothing kernel of profile 3 only
+    std::int32_t ForegroundThreshold;   // block foreground count threshold
+    std::int32_t StretchClip;           // pixels clipped at each end of the deviation histogram
+    std::int32_t MinOrientationEnergy;  // least gradient energy of an orientation window
+    std::uint16_t MinComponentPixels;   // smaller binary components are flipped
     std::int32_t TraceSteps;
     std::int32_t MinTraceSteps;
     std::int32_t PairWindow;

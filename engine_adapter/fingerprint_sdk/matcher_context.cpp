@@ -15,13 +15,12 @@ constexpr std::size_t RoundUp(std::size_t v, std::size_t m) { return (v + m - 1)
 // Block layout: the context record, the work area, then the view arrays. The arrays sit at
 // the end of the block so the work area takes whatever the record leaves.
 constexpr std::size_t kViewArrayBytes = kViewRecordBytes * kContextViews;
-constexpr std::size_t kTailBytes = 2 * kViewArrayBytes                      // candidate, enrollment views
-                                   + 4 * kContextViews                      // view order
-                                   + 4 * kContextViews                      // mean scores
-                                   + 4 * kContextViews * kContextViews      // cost matrix
-                                   + 4                                      // spare
-                                   + sizeof(SpanningEdge) * (kContextViews - 1)
-                                   + sizeof(TreeVertex) * kContextViews;
+constexpr std::size_t kTailBytes = 2 * kViewArrayBytes                  // candidate, enrollment views
+                                   + 4 * kContextViews                  // view order
+                                   + 4 * kContextViews                  // mean scores
+                                   + 4 * kContextViews * kContextViews  // cost matrix
+                                   + 4                                  // spare
+                                   + sizeof(SpanningEdge) * (kContextViews - 1) + sizeof(TreeVertex) * kContextViews;
 constexpr std::size_t kCandidateViewsOffset = (kContextBlockBytes - kTailBytes) / 8 * 8;
 constexpr std::size_t kEnrollmentViewsOffset = kCandidateViewsOffset + kViewArrayBytes;
 constexpr std::size_t kViewOrderOffset = RoundUp(kEnrollmentViewsOffset + kViewArrayBytes, 4);

@@ -60,9 +60,7 @@ BusyEventHooks g_busyHooks = {NoEventCall, NoEventCall};
 
 MatcherTuning gMatcherTuning = {};
 
-void ApplyMatcherTuning(std::uint32_t set) {
-    gMatcherTuning = set != 0 ? kMatcherTuningSet1 : kMatcherTuningSet0;
-}
+void ApplyMatcherTuning(std::uint32_t set) { gMatcherTuning = set != 0 ? kMatcherTuningSet1 : kMatcherTuningSet0; }
 
 void ResetGridCache(ScoreWorkspace& workspace) {
     std::memset(workspace.sets, kEmptyCell, sizeof(workspace.sets));

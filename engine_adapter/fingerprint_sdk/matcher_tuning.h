@@ -14,17 +14,17 @@ struct AlignmentResult;
 struct RotatedGridSet;
 
 struct MatcherTuning {
-    std::uint32_t minimumOverlapCells;   // GridCost: fewer counted cell pairs cost 6000
-    std::int32_t costShift;              // GridCost: cost = (sum << shift) * multiplier / cells
+    std::uint32_t minimumOverlapCells;  // GridCost: fewer counted cell pairs cost 6000
+    std::int32_t costShift;             // GridCost: cost = (sum << shift) * multiplier / cells
     std::uint32_t costMultiplier;
-    std::int32_t maximumAlignmentCost;   // ScoreAligned gate, both score formulas
-    std::uint8_t closenessWeights[6];    // PairRegion, by pair distance 0..5
-    std::int32_t directionWeights[4];    // PairRegion, by direction difference 0..3
+    std::int32_t maximumAlignmentCost;  // ScoreAligned gate, both score formulas
+    std::uint8_t closenessWeights[6];   // PairRegion, by pair distance 0..5
+    std::int32_t directionWeights[4];   // PairRegion, by direction difference 0..3
     std::int16_t maximumPairingIterations;
     std::int32_t regionScoreDivisor;
-    std::int32_t rotationRetryLow;       // ScoreViewOneWay: the +-22 degree retries run inside
+    std::int32_t rotationRetryLow;  // ScoreViewOneWay: the +-22 degree retries run inside
     std::int32_t rotationRetryHigh;
-    std::int32_t symmetricWindowLow;     // ScoreViews: the reverse comparison runs inside
+    std::int32_t symmetricWindowLow;  // ScoreViews: the reverse comparison runs inside
     std::int32_t symmetricWindowHigh;
     std::int32_t symmetricNumerator;
     std::int32_t symmetricDenominator;

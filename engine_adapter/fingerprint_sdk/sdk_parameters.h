@@ -29,8 +29,7 @@ const ScannerAccessTable* BuiltInScannerAccess();
 
 // The scan library's global-parameter call that parameter 29 makes first; its result is not
 // used. Null (the default) skips the call.
-using ScanLibrarySetGlobalParameter = std::int32_t (*)(std::uint32_t id, const char* name,
-                                                       std::uint64_t value);
+using ScanLibrarySetGlobalParameter = std::int32_t (*)(std::uint32_t id, const char* name, std::uint64_t value);
 void SetScanLibraryGlobalParameter(ScanLibrarySetGlobalParameter call);
 
 }  // namespace fpsdk

@@ -10,11 +10,11 @@ using SdkResult = std::int32_t;
 
 inline constexpr SdkResult kSdkOk = 0;
 inline constexpr SdkResult kSdkOutOfMemory = 2;
-inline constexpr SdkResult kSdkBadArgument = 3;       // null pointer, unknown code, out of range, malformed template
-inline constexpr SdkResult kSdkWrongKind = 5;         // template of the wrong kind
+inline constexpr SdkResult kSdkBadArgument = 3;  // null pointer, unknown code, out of range, malformed template
+inline constexpr SdkResult kSdkWrongKind = 5;    // template of the wrong kind
 inline constexpr SdkResult kSdkForeignScannerAccess = 6;
-inline constexpr SdkResult kSdkViewsDisagree = 11;    // enrollment views do not show one finger
-inline constexpr SdkResult kSdkNoView = 13;           // no view could be made, or a view is invalid
+inline constexpr SdkResult kSdkViewsDisagree = 11;  // enrollment views do not show one finger
+inline constexpr SdkResult kSdkNoView = 13;         // no view could be made, or a view is invalid
 inline constexpr SdkResult kSdkNoScannerAccess = 201;
 
 // Scanner failures reported by the scanner-access table.

@@ -38,8 +38,8 @@ int ValidateView(const std::uint8_t* view, const MatcherContext* /*context*/) {
         for (int c = 1; c < kViewGridWidth - 1; ++c) bad |= kInnerCellOk[row[c]] ^ 1u;
     }
     for (int i = 0; i < count; ++i) {
-        bad |= static_cast<std::uint8_t>(ViewMinutiaX(view, i) - 8) > 131 ? 1u : 0u;   // 8..139
-        bad |= static_cast<std::uint8_t>(ViewMinutiaY(view, i) - 8) > 187 ? 1u : 0u;   // 8..195
+        bad |= static_cast<std::uint8_t>(ViewMinutiaX(view, i) - 8) > 131 ? 1u : 0u;  // 8..139
+        bad |= static_cast<std::uint8_t>(ViewMinutiaY(view, i) - 8) > 187 ? 1u : 0u;  // 8..195
         bad |= ViewMinutiaDirection(view, i) > 24 ? 1u : 0u;
     }
     return bad != 0 ? 1 : 0;
@@ -58,20 +58,20 @@ SdkResult LoadCandidateTemplate(MatcherContext* context, const TemplateDescripto
     const std::uint32_t n = (length - kTemplateHeaderBytes) / kViewRecordBytes;
     std::uint32_t pairLoaded;
     switch (TemplateKind(t)) {
-        case kTemplateKindSingle:
-            if (n != 1) return kSdkBadArgument;
-            pairLoaded = 0;
-            break;
-        case kTemplateKindEnrollment:
-            if (n < 1 || n > context->maxViews) return kSdkBadArgument;
-            pairLoaded = 0;
-            break;
-        case kTemplateKindPair:
-            if (n != 2) return kSdkBadArgument;
-            pairLoaded = 1;
-            break;
-        default:
-            return kSdkWrongKind;
+    case kTemplateKindSingle:
+        if (n != 1) return kSdkBadArgument;
+        pairLoaded = 0;
+        break;
+    case kTemplateKindEnrollment:
+        if (n < 1 || n > context->maxViews) return kSdkBadArgument;
+        pairLoaded = 0;
+        break;
+    case kTemplateKindPair:
+        if (n != 2) return kSdkBadArgument;
+        pairLoaded = 1;
+        break;
+    default:
+        return kSdkWrongKind;
     }
     context->pairLoaded = pairLoaded;
 

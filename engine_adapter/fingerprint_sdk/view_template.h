@@ -23,12 +23,12 @@ inline constexpr std::uint8_t kTemplateKindPair = 4;        // view 0 profile 3,
 
 // ViewRecord layout.
 inline constexpr std::size_t kViewRecordBytes = 666;
-inline constexpr std::size_t kViewProfileOffset = 0;       // u16
-inline constexpr std::size_t kViewQualityOffset = 2;       // high nibble quality class, low nibble enrollment quality
+inline constexpr std::size_t kViewProfileOffset = 0;  // u16
+inline constexpr std::size_t kViewQualityOffset = 2;  // high nibble quality class, low nibble enrollment quality
 inline constexpr std::size_t kViewGridWidthOffset = 3;
 inline constexpr std::size_t kViewGridHeightOffset = 4;
 inline constexpr std::size_t kViewMinutiaCountOffset = 5;
-inline constexpr std::size_t kViewGridOffset = 6;          // 25 rows x 18 cells
+inline constexpr std::size_t kViewGridOffset = 6;  // 25 rows x 18 cells
 inline constexpr std::size_t kViewXOffset = 456;
 inline constexpr std::size_t kViewYOffset = 526;
 inline constexpr std::size_t kViewDirectionOffset = 596;
@@ -43,9 +43,7 @@ inline constexpr std::uint8_t kEmptyCell = 119;  // a grid cell without orientat
 inline constexpr int kMaxTemplateViews = 10;
 
 // Bytes of a template of n views.
-constexpr std::size_t TemplateBytes(std::size_t views) {
-    return kTemplateHeaderBytes + kViewRecordBytes * views;
-}
+constexpr std::size_t TemplateBytes(std::size_t views) { return kTemplateHeaderBytes + kViewRecordBytes * views; }
 
 // How SDK operations receive a template: a u32 size directly followed by the template
 // reference (12 bytes, the reference unaligned).
@@ -58,9 +56,7 @@ struct TemplateDescriptor {
 static_assert(sizeof(void*) != 8 || sizeof(TemplateDescriptor) == 12);
 
 // Little-endian fields.
-inline std::uint16_t ReadU16LE(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t ReadU16LE(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline void WriteU16LE(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -72,8 +68,12 @@ inline void SetTemplateLength(std::uint8_t* t, std::uint16_t length) { WriteU16L
 inline std::uint8_t TemplateKind(const std::uint8_t* t) { return t[kTemplateKindOffset]; }
 inline void SetTemplateKind(std::uint8_t* t, std::uint8_t kind) { t[kTemplateKindOffset] = kind; }
 // View k of a template; the view count always follows from the length field.
-inline std::uint8_t* TemplateView(std::uint8_t* t, std::size_t k) { return t + kTemplateHeaderBytes + kViewRecordBytes * k; }
-inline const std::uint8_t* TemplateView(const std::uint8_t* t, std::size_t k) { return t + kTemplateHeaderBytes + kViewRecordBytes * k; }
+inline std::uint8_t* TemplateView(std::uint8_t* t, std::size_t k) {
+    return t + kTemplateHeaderBytes + kViewRecordBytes * k;
+}
+inline const std::uint8_t* TemplateView(const std::uint8_t* t, std::size_t k) {
+    return t + kTemplateHeaderBytes + kViewRecordBytes * k;
+}
 
 // View record accessors.
 inline std::uint16_t ViewProfile(const std::uint8_t* v) { return ReadU16LE(v + kViewProfileOffset); }

@@ -94,7 +94,8 @@ std::vector<std::uint8_t> ProbeFrame(std::uint32_t kind) {
     return fpsdk::test::SyntheticPrint(320, 480, 160, 240);
 }
 
-std::vector<std::uint8_t> FrameSample(const std::vector<std::uint8_t>& pixels, std::uint16_t owner, std::uint16_t type) {
+std::vector<std::uint8_t> FrameSample(const std::vector<std::uint8_t>& pixels, std::uint16_t owner,
+                                      std::uint16_t type) {
     std::vector<std::uint8_t> sample(kPixelOffset + pixels.size(), 0);
     WINBIO_BIR bir{};
     bir.HeaderBlock = {sizeof(WINBIO_BIR_HEADER), kHeaderOffset};

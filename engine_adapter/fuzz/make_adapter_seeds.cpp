@@ -40,7 +40,8 @@ std::vector<std::uint8_t> EnrolledBlob(std::uint32_t kind) {
     std::vector<std::uint8_t> sample = fuzz::FrameSample(fuzz::ProbeFrame(kind));
     std::uint32_t reject = 0;
     WINBIO_IDENTITY identity = test::GuidIdentity(1);
-    if (AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1, &reject) != S_OK ||
+    if (AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1, &reject) !=
+            S_OK ||
         CreateEnrollment(&unit.pipeline) != S_OK || UpdateEnrollment(&unit.pipeline, &reject) != S_OK ||
         CommitEnrollment(&unit.pipeline, &identity, 1, nullptr, 0) != S_OK || storage.Added().size() != 1) {
         std::fprintf(stderr, "haskeld_fuzz_seeds: the probe of kind %u did not enroll\n", kind);
@@ -123,15 +124,19 @@ int main(int argc, char** argv) {
             WriteSeed(records, RecordsInput(options, {{sub1, 1, blob}}));
             WriteSeed(records, RecordsInput(options, {{sub1, 1, raw}, {sub1, 2, blob}}));
             WriteSeed(records, RecordsInput(options, {{sub1, 1, version2}, {sub1, 2, otherKind}, {sub1, 3, blob}}));
-            WriteSeed(records, RecordsInput(options, {{sub1, 1, cut}, {sub1, 2, header}, {sub1 | fuzz::kNullBlob, 3, blob}}));
-            WriteSeed(records, RecordsInput(options, {{sub1 | fuzz::kNoIdentity, 1, blob}, {sub1 | 1 << 2, 2, blob},
-                                                      {sub1 | 2 << 2, 3, blob}, {sub1, 4, blob}}));
+            WriteSeed(records,
+                      RecordsInput(options, {{sub1, 1, cut}, {sub1, 2, header}, {sub1 | fuzz::kNullBlob, 3, blob}}));
+            WriteSeed(records, RecordsInput(options, {{sub1 | fuzz::kNoIdentity, 1, blob},
+                                                      {sub1 | 1 << 2, 2, blob},
+                                                      {sub1 | 2 << 2, 3, blob},
+                                                      {sub1, 4, blob}}));
         }
     }
     if (!g_ok) {
         std::fprintf(stderr, "haskeld_fuzz_seeds: a seed could not be made\n");
         return 1;
     }
-    std::printf("haskeld_fuzz_seeds: %d seeds in %s and %s\n", g_written, samples.string().c_str(), records.string().c_str());
+    std::printf("haskeld_fuzz_seeds: %d seeds in %s and %s\n", g_written, samples.string().c_str(),
+                records.string().c_str());
     return 0;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!identity.empty()) std::memcpy(&r.identity, identity.data(), identity.size());
         const int vector = (flags >> 2) & 3;
         r.indexVector = vector == 1 ? std::vector<std::uint32_t>{other, 0}
-                              : std::vector<std::uint32_t>{kind, vector == 2 ? 1u : 0u};
+                                    : std::vector<std::uint32_t>{kind, vector == 2 ? 1u : 0u};
         const int subFactor = flags >> 4;
         r.subFactor = static_cast<std::uint8_t>(subFactor == 15 ? 0 : subFactor);
         r.templateBlob = in.Next();
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t match = 2;
         const KstHResult hr = VerifyFeatureSet(&unit.pipeline, &identity, first.subFactor, &match, &payload,
                                                &payloadSize, &hash, &hashSize, &reject);
-        Require(hr == S_OK || hr == WINBIO_E_NO_MATCH || hr == E_INVALIDARG || hr == E_FAIL, "verify: unexpected result");
+        Require(hr == S_OK || hr == WINBIO_E_NO_MATCH || hr == E_INVALIDARG || hr == E_FAIL,
+                "verify: unexpected result");
         Require(match == (hr == S_OK ? 1 : 0), "verify: match flag and result disagree");
         if (first.subFactor == 0) Require(hr == E_INVALIDARG, "verify: sub-factor 0 taken");
         if (hr == S_OK) {
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (duplicate == 1) {
             const wbfhost::StoredRecord* found = nullptr;
             for (const wbfhost::StoredRecord& r : storage.Records()) {
-                if (!r.nullIdentity && std::memcmp(&r.identity, &identity, sizeof identity) == 0 && r.subFactor == subFactor) {
+                if (!r.nullIdentity && std::memcmp(&r.identity, &identity, sizeof identity) == 0 &&
+                    r.subFactor == subFactor) {
                     found = &r;
                 }
             }

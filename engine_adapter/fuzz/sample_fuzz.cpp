@@ -26,13 +26,15 @@ bool HoldsFrame(const std::vector<std::uint8_t>& sample, std::uint32_t kind) {
     WINBIO_BIR bir;
     std::memcpy(&bir, sample.data(), sizeof bir);
     const std::uint64_t frame = kind == kAlgorithmVein ? 200 * 400 : 320 * 480;
-    return bir.StandardDataBlock.Offset != 0 && std::uint64_t{bir.StandardDataBlock.Offset} + 56 + frame <= sample.size();
+    return bir.StandardDataBlock.Offset != 0 &&
+           std::uint64_t{bir.StandardDataBlock.Offset} + 56 + frame <= sample.size();
 }
 
 void CheckExtraction(KstHResult hr, std::uint32_t reject, bool holdsFrame, const char* member) {
     (void)member;
     if (!holdsFrame) {
-        Require(hr == WINBIO_E_BAD_CAPTURE && reject == WINBIO_FP_POOR_QUALITY, "a sample without a whole frame went on");
+        Require(hr == WINBIO_E_BAD_CAPTURE && reject == WINBIO_FP_POOR_QUALITY,
+                "a sample without a whole frame went on");
     } else if (hr == WINBIO_E_BAD_CAPTURE) {
         Require(reject == WINBIO_FP_POOR_QUALITY, "a bad capture without its reject detail");
     }
@@ -55,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wbfhost::StorageStandIn storage;
     storage.Bind(unit.pipeline);
     std::uint32_t reject = 0xA5A5;
-    const KstHResult accepted = AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.get()),
-                                                 bytes.size(), purpose, &reject);
+    const KstHResult accepted =
+        AcceptSampleData(&unit.pipeline, reinterpret_cast<WINBIO_BIR*>(sample.get()), bytes.size(), purpose, &reject);
     Require(reject == 0xA5A5, "the intake wrote the reject detail");
     AdapterContext* context = unit.Context();
     if (accepted != S_OK) {
@@ -65,11 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(!bytes.empty() && purpose != 0, "an empty sample or purpose 0 was taken");
-    Require(context->SampleCopySize == bytes.size() && std::memcmp(context->SampleCopy, bytes.data(), bytes.size()) == 0,
-            "the kept copy differs from the sample");
+    Require(
+        context->SampleCopySize == bytes.size() && std::memcmp(context->SampleCopy, bytes.data(), bytes.size()) == 0,
+        "the kept copy differs from the sample");
     WINBIO_BIR* exported = nullptr;
     std::size_t exportedSize = 0;
-    Require(ExportEngineData(&unit.pipeline, WINBIO_DATA_FLAG_RAW, &exported, &exportedSize) == S_OK, "raw export failed");
+    Require(ExportEngineData(&unit.pipeline, WINBIO_DATA_FLAG_RAW, &exported, &exportedSize) == S_OK,
+            "raw export failed");
     Require(exportedSize == bytes.size() && std::memcmp(exported, bytes.data(), bytes.size()) == 0,
             "the export differs from the sample");
     CurrentSystem().FreeLocal(exported);
@@ -98,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(committed == S_OK || committed == WINBIO_E_INVALID_DEVICE_STATE, "commit: unexpected result");
         if (committed != S_OK) return 0;
         Require(storage.Added().size() == 1, "commit stored nothing");
-        const StoredTemplate stored = ReadStoredTemplate(storage.Added()[0].copy.templateBlob.data(), storage.Added()[0].copy.templateBlob.size());
+        const StoredTemplate stored = ReadStoredTemplate(storage.Added()[0].copy.templateBlob.data(),
+                                                         storage.Added()[0].copy.templateBlob.size());
         Require(stored.Kind == kind && stored.Template.Length + 12 == storage.Added()[0].given.TemplateBlobSize,
                 "the committed blob does not read back as the unit's");
         if (step == 2) {

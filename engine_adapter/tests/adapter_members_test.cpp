@@ -18,21 +18,18 @@ namespace {
 using test::Fake;
 
 // A BIR with its header right behind it and a small standard data block after that.
-std::vector<std::uint8_t> MakeSample(std::uint16_t owner, std::uint16_t type,
-                                     std::uint32_t standardOffset = 80) {
+std::vector<std::uint8_t> MakeSample(std::uint16_t owner, std::uint16_t type, std::uint32_t standardOffset = 80) {
     std::vector<std::uint8_t> sample(80 + 56 + 16, 0x5A);
     WINBIO_BIR bir{};
     bir.HeaderBlock = {sizeof(WINBIO_BIR_HEADER), 32};
     bir.StandardDataBlock = {56 + 16, standardOffset};
     std::memcpy(sample.data(), &bir, sizeof bir);
     const WINBIO_REGISTERED_FORMAT format{owner, type};
-    std::memcpy(sample.data() + 32 + offsetof(WINBIO_BIR_HEADER, BiometricDataFormat), &format,
-                sizeof format);
+    std::memcpy(sample.data() + 32 + offsetof(WINBIO_BIR_HEADER, BiometricDataFormat), &format, sizeof format);
     return sample;
 }
 
-void SetBlocks(std::vector<std::uint8_t>& sample, std::uint32_t headerOffset,
-               std::uint32_t standardOffset) {
+void SetBlocks(std::vector<std::uint8_t>& sample, std::uint32_t headerOffset, std::uint32_t standardOffset) {
     WINBIO_BIR bir;
     std::memcpy(&bir, sample.data(), sizeof bir);
     bir.HeaderBlock.Offset = headerOffset;
@@ -55,8 +52,8 @@ protected:
     }
     KstHResult Accept(std::vector<std::uint8_t>& sample, std::uint8_t purpose = 1) {
         std::uint32_t reject = 0xDEAD;
-        const KstHResult hr = AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()),
-                                               sample.size(), purpose, &reject);
+        const KstHResult hr =
+            AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), purpose, &reject);
         EXPECT_EQ(reject, 0xDEADu) << "RejectDetail is never written";
         return hr;
     }
@@ -129,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AttachFailure,
     ::testing::Values(FailedAttach{"driver answers 4 bytes", 0, 1, 4, false, E_FAIL},
                       FailedAttach{"driver status 1", 1, 1, 8, false, E_FAIL},
-                      FailedAttach{"kind 3", 0, 3, 8, false, E_FAIL},
-                      FailedAttach{"kind 0", 0, 0, 8, false, E_FAIL},
+                      FailedAttach{"kind 3", 0, 3, 8, false, E_FAIL}, FailedAttach{"kind 0", 0, 0, 8, false, E_FAIL},
                       FailedAttach{"vein SDK without its image call", 0, 2, 8, true, E_INVALIDARG}));
 
 TEST_F(Members, AnEscapingExceptionBecomesEFailAndLeavesNoEngine) {
@@ -222,13 +218,12 @@ TEST_P(SampleFormat, EitherOwnerOrTypeOfAnsi381Passes) {
     EXPECT_EQ(context()->SampleCopy != nullptr, c.expected == S_OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SampleFormat,
-    ::testing::Values(FormatCase{0x001B, 0x0401, 80, S_OK}, FormatCase{0x001B, 0x0402, 80, S_OK},
-                      FormatCase{0x0031, 0x0401, 80, S_OK},
-                      FormatCase{0x0031, 0x0402, 80, E_INVALIDARG},
-                      // No standard data offset: no format test.
-                      FormatCase{0x0031, 0x0402, 0, S_OK}));
+INSTANTIATE_TEST_SUITE_P(Cases, SampleFormat,
+                         ::testing::Values(FormatCase{0x001B, 0x0401, 80, S_OK}, FormatCase{0x001B, 0x0402, 80, S_OK},
+                                           FormatCase{0x0031, 0x0401, 80, S_OK},
+                                           FormatCase{0x0031, 0x0402, 80, E_INVALIDARG},
+                                           // No standard data offset: no format test.
+                                           FormatCase{0x0031, 0x0402, 0, S_OK}));
 
 TEST_F(Members, AcceptKeepsAByteCopyAndReplacesThePreviousOne) {
     ASSERT_EQ(AttachKind(kAlgorithmVein), S_OK);
@@ -264,7 +259,7 @@ TEST_F(Members, PurposeZeroIsRefusedEvenWhenAttached) {
 
 struct BoundsCase {
     const char* what;
-    std::size_t size;         // bytes of the 152-byte sample handed over
+    std::size_t size;  // bytes of the 152-byte sample handed over
     std::uint32_t headerOffset;
     std::uint32_t standardOffset;
 };
@@ -282,15 +277,14 @@ TEST_P(SampleBounds, BlocksOutsideTheSampleAreRefused) {
     EXPECT_EQ(context()->SampleCopy, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SampleBounds,
-    ::testing::Values(BoundsCase{"shorter than a BIR", 31, 32, 80},
-                      BoundsCase{"one byte", 1, 0, 0},
-                      BoundsCase{"header beyond the end", 152, 4000, 80},
-                      BoundsCase{"header cut by the end", 152, 152 - 47, 80},
-                      BoundsCase{"header offset near 4 GiB", 152, 0xFFFFFFF0u, 80},
-                      BoundsCase{"standard data beyond the end", 152, 32, 152},
-                      BoundsCase{"sample ends inside the header", 60, 32, 80}));
+INSTANTIATE_TEST_SUITE_P(Cases, SampleBounds,
+                         ::testing::Values(BoundsCase{"shorter than a BIR", 31, 32, 80},
+                                           BoundsCase{"one byte", 1, 0, 0},
+                                           BoundsCase{"header beyond the end", 152, 4000, 80},
+                                           BoundsCase{"header cut by the end", 152, 152 - 47, 80},
+                                           BoundsCase{"header offset near 4 GiB", 152, 0xFFFFFFF0u, 80},
+                                           BoundsCase{"standard data beyond the end", 152, 32, 152},
+                                           BoundsCase{"sample ends inside the header", 60, 32, 80}));
 
 TEST_F(Members, HeaderEndingAtTheSampleEndIsRead) {
     ASSERT_EQ(AttachKind(kAlgorithmVein), S_OK);
@@ -357,17 +351,16 @@ TEST_P(ExportRefusal, NothingIsCopied) {
     EXPECT_EQ(Fake().live.size(), liveBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExportRefusal,
-    ::testing::Values(ExportCase{0xA0, true, true, E_INVALIDARG},
-                      ExportCase{0x40, true, true, E_INVALIDARG},
-                      ExportCase{0x01, true, true, E_INVALIDARG},
-                      ExportCase{0x08, true, true, E_INVALIDARG},
-                      ExportCase{0x21, true, true, E_INVALIDARG},
-                      ExportCase{0x20, true, false, WINBIO_E_INVALID_DEVICE_STATE},
-                      ExportCase{0x20, false, false, WINBIO_E_INVALID_DEVICE_STATE},
-                      // No processing level is refused before the context is looked at.
-                      ExportCase{0x01, false, false, E_INVALIDARG}));
+INSTANTIATE_TEST_SUITE_P(Cases, ExportRefusal,
+                         ::testing::Values(ExportCase{0xA0, true, true, E_INVALIDARG},
+                                           ExportCase{0x40, true, true, E_INVALIDARG},
+                                           ExportCase{0x01, true, true, E_INVALIDARG},
+                                           ExportCase{0x08, true, true, E_INVALIDARG},
+                                           ExportCase{0x21, true, true, E_INVALIDARG},
+                                           ExportCase{0x20, true, false, WINBIO_E_INVALID_DEVICE_STATE},
+                                           ExportCase{0x20, false, false, WINBIO_E_INVALID_DEVICE_STATE},
+                                           // No processing level is refused before the context is looked at.
+                                           ExportCase{0x01, false, false, E_INVALIDARG}));
 
 TEST_F(Members, ExportNullArgumentsAndOutOfMemory) {
     ASSERT_EQ(AttachKind(kAlgorithmVein), S_OK);

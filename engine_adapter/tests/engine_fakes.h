@@ -32,12 +32,12 @@ public:
     std::vector<std::wstring> queried;
 
     void SetDword(const std::wstring& name, std::uint32_t v) {
-        values[name] = Value{kRegDword, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}};
+        values[name] = Value{kRegDword,
+                             {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                              static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}};
     }
 
-    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data,
-                    std::uint32_t* size) override {
+    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
         queried.emplace_back(name);
         if (!keyPresent) return kSettingMissing;
         const auto it = values.find(name);

@@ -18,9 +18,7 @@ protected:
     void SetUp() override { Fake().Reset(); }
 };
 
-TEST_F(EngineInterface, NullArgumentGivesEPointer) {
-    EXPECT_EQ(WbioQueryEngineInterface(nullptr), E_POINTER);
-}
+TEST_F(EngineInterface, NullArgumentGivesEPointer) { EXPECT_EQ(WbioQueryEngineInterface(nullptr), E_POINTER); }
 
 TEST_F(EngineInterface, TableHoldsTheIdentityAndTheMembersInOrder) {
     WINBIO_ENGINE_INTERFACE* table = nullptr;
@@ -63,8 +61,8 @@ TEST_F(EngineInterface, TableHoldsTheIdentityAndTheMembersInOrder) {
 
 // A reader that trusts Version 2.0 reads later members behind the 216 bytes: they read null.
 TEST_F(EngineInterface, MemoryBehindTheTableReadsZero) {
-    const auto* behind = reinterpret_cast<const std::uint8_t*>(&StaticEngineInterface()) +
-                         sizeof(WINBIO_ENGINE_INTERFACE);
+    const auto* behind =
+        reinterpret_cast<const std::uint8_t*>(&StaticEngineInterface()) + sizeof(WINBIO_ENGINE_INTERFACE);
     ASSERT_GE(EngineInterfaceTailBytes(), 32 * sizeof(void*));
     for (std::size_t i = 0; i < EngineInterfaceTailBytes(); ++i) {
         ASSERT_EQ(behind[i], 0) << "byte " << i << " behind the table";
@@ -80,12 +78,8 @@ TEST_F(EngineInterface, VersionRuleLowersOnlyWindows60And61AndStays) {
         std::uint16_t expectedMajor;
     } steps[] = {
         {false, 6, 1, 2},  // a failed query keeps 2.0
-        {true, 10, 0, 2},
-        {true, 6, 2, 2},
-        {true, 6, 3, 2},
-        {true, 5, 1, 2},
-        {true, 6, 1, 1},
-        {true, 10, 0, 1},  // stays for the life of the process
+        {true, 10, 0, 2}, {true, 6, 2, 2}, {true, 6, 3, 2},
+        {true, 5, 1, 2},  {true, 6, 1, 1}, {true, 10, 0, 1},  // stays for the life of the process
     };
     for (const Step& s : steps) {
         Fake().versionOk = s.ok;

@@ -46,8 +46,9 @@ struct SettingCase {
 };
 
 FakeSettingsStore::Value Dword(std::uint32_t v) {
-    return {kRegDword, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                        static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}};
+    return {kRegDword,
+            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+             static_cast<std::uint8_t>(v >> 24)}};
 }
 
 const SettingCase kSettingCases[] = {

@@ -20,16 +20,16 @@ namespace haskeld {
 namespace {
 
 using test::Fake;
-using wbfhost::StorageMember;
 using test::GuidIdentity;
-using test::ScriptedEngine;
-using test::VeinBlob;
-using test::Lights;
 using test::kFailureLights;
 using test::kNoLights;
 using test::kStorageDenied;
 using test::kSuccessLights;
+using test::Lights;
+using test::ScriptedEngine;
 using test::StoredMembersTest;
+using test::VeinBlob;
+using wbfhost::StorageMember;
 
 class Enrollment : public StoredMembersTest {
 protected:
@@ -127,7 +127,8 @@ TEST_F(Enrollment, AVeinEnrollmentIsCompleteAfterOneSampleAndItsCommitIsTheWhole
     ASSERT_EQ(r.copy.templateBlob.size(), r.given.TemplateBlobSize);
     const std::uint8_t header[12] = {'O', 'I', 'B', 'K', 1, 0, 0, 0, 2, 0, 0, 0};
     EXPECT_EQ(std::memcmp(r.copy.templateBlob.data(), header, sizeof header), 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(r.copy.templateBlob.begin() + 12, r.copy.templateBlob.end()), test::RawVeinTemplate(5));
+    EXPECT_EQ(std::vector<std::uint8_t>(r.copy.templateBlob.begin() + 12, r.copy.templateBlob.end()),
+              test::RawVeinTemplate(5));
 
     EXPECT_EQ(Status(), WINBIO_E_INVALID_DEVICE_STATE);
     EXPECT_EQ(Hash(), WINBIO_E_INVALID_DEVICE_STATE);
@@ -429,7 +430,8 @@ TEST_F(Enrollment, CheckForDuplicateFindsTheMatchingRecordOfTheUnitsKind) {
     const WINBIO_IDENTITY expected = GuidIdentity(4);
     EXPECT_EQ(std::memcmp(&d.identity, &expected, sizeof expected), 0);
     ASSERT_NE(storage.LastCall(StorageMember::QueryByContent), nullptr);
-    EXPECT_EQ(storage.LastCall(StorageMember::QueryByContent)->indexVector, (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
+    EXPECT_EQ(storage.LastCall(StorageMember::QueryByContent)->indexVector,
+              (std::vector<std::uint32_t>{kAlgorithmVein, 0}));
     EXPECT_EQ(Fake().Lights(), kNoLights);
     EXPECT_EQ(Status(), WINBIO_I_MORE_DATA);
 }
@@ -477,13 +479,15 @@ TEST_P(DuplicateStorage, NoResultsMeansNoDuplicateAndOtherFailuresPassThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DuplicateStorage,
-    ::testing::Values(CheckFailure{"QueryByContent: no results", StorageMember::QueryByContent, WINBIO_E_DATABASE_NO_RESULTS, S_OK},
-                      CheckFailure{"QueryByContent fails", StorageMember::QueryByContent, kStorageDenied, kStorageDenied},
-                      CheckFailure{"FirstRecord fails", StorageMember::FirstRecord, kStorageDenied, kStorageDenied},
-                      CheckFailure{"GetCurrentRecord: no results", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, S_OK},
-                      CheckFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord, kStorageDenied, kStorageDenied},
-                      CheckFailure{"NextRecord: no more", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_MORE_RECORDS, S_OK},
-                      CheckFailure{"NextRecord fails", StorageMember::NextRecord, kStorageDenied, kStorageDenied}));
+    ::testing::Values(
+        CheckFailure{"QueryByContent: no results", StorageMember::QueryByContent, WINBIO_E_DATABASE_NO_RESULTS, S_OK},
+        CheckFailure{"QueryByContent fails", StorageMember::QueryByContent, kStorageDenied, kStorageDenied},
+        CheckFailure{"FirstRecord fails", StorageMember::FirstRecord, kStorageDenied, kStorageDenied},
+        CheckFailure{"GetCurrentRecord: no results", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS,
+                     S_OK},
+        CheckFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord, kStorageDenied, kStorageDenied},
+        CheckFailure{"NextRecord: no more", StorageMember::NextRecord, WINBIO_E_DATABASE_NO_MORE_RECORDS, S_OK},
+        CheckFailure{"NextRecord fails", StorageMember::NextRecord, kStorageDenied, kStorageDenied}));
 
 // Judged after the build: a failed build or an empty template is no answer at all.
 TEST_F(Enrollment, CheckForDuplicateWithoutAnEnrollmentTemplateFails) {

@@ -11,8 +11,8 @@ FakeAdapterSystem& Fake() {
     return system;
 }
 
-std::int32_t KST_WINBIO_CALL FakeVeinSdk::CreateTemplate(const std::uint8_t* image, std::int32_t,
-                                                        std::int32_t, void* tmpl) {
+std::int32_t KST_WINBIO_CALL FakeVeinSdk::CreateTemplate(const std::uint8_t* image, std::int32_t, std::int32_t,
+                                                         void* tmpl) {
     FakeVeinSdk& sdk = Fake().veinSdk;
     ++sdk.createCalls;
     if (sdk.createResult == 0) WriteTemplate(static_cast<std::uint8_t*>(tmpl), image[0]);

@@ -23,8 +23,7 @@ public:
     std::vector<std::wstring> queried;
     bool throwOnQuery = false;
 
-    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data,
-                    std::uint32_t* size) override {
+    long QueryValue(const wchar_t* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) override {
         queried.emplace_back(name);
         if (throwOnQuery) throw std::runtime_error("registry stand-in told to throw");
         const auto it = dwords.find(name);
@@ -72,8 +71,8 @@ public:
     static std::uint8_t MarkOf(const void* t) { return static_cast<const std::uint8_t*>(t)[kHeaderBytes]; }
 
 private:
-    static std::int32_t KST_WINBIO_CALL CreateTemplate(const std::uint8_t* image, std::int32_t,
-                                                       std::int32_t, void* tmpl);
+    static std::int32_t KST_WINBIO_CALL CreateTemplate(const std::uint8_t* image, std::int32_t, std::int32_t,
+                                                       void* tmpl);
 };
 
 // An engine whose every answer is scripted, for what the real engines never do (a template
@@ -169,9 +168,8 @@ public:
     std::uint32_t ioLastError = 0;
     std::vector<std::uint8_t> reply;
 
-    bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize,
-                         void* out, std::uint32_t outSize, std::uint32_t* bytesReturned,
-                         std::uint32_t* lastError) override {
+    bool SensorIoControl(void* handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                         std::uint32_t outSize, std::uint32_t* bytesReturned, std::uint32_t* lastError) override {
         IoCall call{handle, code, {}, in == nullptr, inSize, outSize, out == nullptr};
         if (in != nullptr) {
             const auto* p = static_cast<const std::uint8_t*>(in);

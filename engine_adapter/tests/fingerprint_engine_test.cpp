@@ -43,8 +43,8 @@ TEST(FingerprintEngine, TheFarIndexSetsTheContextsFarAndScoreThreshold) {
         std::uint32_t threshold;
     };
     const Case cases[] = {
-        {"absent", std::nullopt, 214748, 189}, {"2", 2u, 214748, 189},          {"5", 5u, 214748, 189},
-        {"0xFFFFFFFF", 0xFFFFFFFFu, 214748, 189}, {"0", 0u, 21474837, 164},      {"4", 4u, 2147, 233},
+        {"absent", std::nullopt, 214748, 189},    {"2", 2u, 214748, 189},   {"5", 5u, 214748, 189},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, 214748, 189}, {"0", 0u, 21474837, 164}, {"4", 4u, 2147, 233},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +177,7 @@ TEST(FingerprintEngine, TheBestStoredViewMustReachTheThresholdOfTheFarIndex) {
         int bestScore;
         int expected;
     };
-    const Case cases[] = {{2, 189, kMatchFound}, {2, 188, kMatchNone}, {4, 233, kMatchFound},
+    const Case cases[] = {{2, 189, kMatchFound}, {2, 188, kMatchNone},  {4, 233, kMatchFound},
                           {4, 232, kMatchNone},  {0, 164, kMatchFound}, {0, 163, kMatchNone}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.farIndex) + " " + std::to_string(c.bestScore));
@@ -188,7 +188,8 @@ TEST(FingerprintEngine, TheBestStoredViewMustReachTheThresholdOfTheFarIndex) {
         FingerprintEngine engine(store, scorer);
         ASSERT_EQ(engine.Initialize(), S_OK);
         const std::vector<std::uint8_t> probe = MarkedSingle(1);
-        const std::vector<std::uint8_t> stored = MakeTemplate({MarkedView(10, 10), MarkedView(11, 11), MarkedView(12, 12)});
+        const std::vector<std::uint8_t> stored =
+            MakeTemplate({MarkedView(10, 10), MarkedView(11, 11), MarkedView(12, 12)});
         EXPECT_EQ(engine.Match(Ref(probe), Ref(stored)), c.expected);
         EXPECT_EQ(scorer.calls.size(), 3u);
     }
@@ -274,7 +275,8 @@ TEST(FingerprintEngineRealCaptures, FiveImpressionsEnrollAndTheSixthMatchesButNo
         return std::vector<std::uint8_t>(t.Data, t.Data + t.Length);
     };
     std::vector<std::vector<std::uint8_t>> samples;
-    for (int impression = 1; impression <= 5; ++impression) samples.push_back(extract("101_" + std::to_string(impression)));
+    for (int impression = 1; impression <= 5; ++impression)
+        samples.push_back(extract("101_" + std::to_string(impression)));
     Slots slots(samples);
     ASSERT_EQ(engine.BuildEnrollmentTemplate(slots.slots.data(), engine.GetSampleHint()), 0);
     const DataRef built = engine.GetCurrentTemplate();

@@ -27,12 +27,9 @@ struct DriverReply {
 };
 
 const DriverReply kReplies[] = {
-    {"Fingerprint", 0, 1, false, 0, S_OK, 5},
-    {"Vein", 0, 2, false, 0, S_OK, 1},
-    {"UnknownKind", 0, 3, false, 0, E_FAIL, 0},
-    {"FourByteReply", 0, 1, true, 0, E_FAIL, 0},
-    {"StatusOne", 1, 1, false, 0, E_FAIL, 0},
-    {"CallFails", 0, 1, false, ERROR_DEVICE_NOT_CONNECTED, E_FAIL, 0},
+    {"Fingerprint", 0, 1, false, 0, S_OK, 5},   {"Vein", 0, 2, false, 0, S_OK, 1},
+    {"UnknownKind", 0, 3, false, 0, E_FAIL, 0}, {"FourByteReply", 0, 1, true, 0, E_FAIL, 0},
+    {"StatusOne", 1, 1, false, 0, E_FAIL, 0},   {"CallFails", 0, 1, false, ERROR_DEVICE_NOT_CONNECTED, E_FAIL, 0},
 };
 
 class HaskeldAttachReply : public HaskeldTest, public ::testing::WithParamInterface<DriverReply> {};
@@ -198,8 +195,8 @@ TEST(HaskeldFreshProcess, FirstFingerprintAttachOfAProcess) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(kFreshProcessVariable, nullptr);
     ASSERT_TRUE(started) << GetLastError();
     const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
@@ -240,10 +237,10 @@ struct MaxModelsCase {
 };
 
 const MaxModelsCase kMaxModels[] = {
-    {"Absent", MaxModelsCase::absent, 0, 5}, {"Three", MaxModelsCase::dword, 3, 3},
-    {"One", MaxModelsCase::dword, 1, 1},      {"Five", MaxModelsCase::dword, 5, 5},
-    {"Zero", MaxModelsCase::dword, 0, 5},     {"Six", MaxModelsCase::dword, 6, 5},
-    {"String", MaxModelsCase::string, 3, 5}, {"Qword", MaxModelsCase::qword, 3, 5},
+    {"Absent", MaxModelsCase::absent, 0, 5},   {"Three", MaxModelsCase::dword, 3, 3},
+    {"One", MaxModelsCase::dword, 1, 1},       {"Five", MaxModelsCase::dword, 5, 5},
+    {"Zero", MaxModelsCase::dword, 0, 5},      {"Six", MaxModelsCase::dword, 6, 5},
+    {"String", MaxModelsCase::string, 3, 5},   {"Qword", MaxModelsCase::qword, 3, 5},
     {"TwoBytes", MaxModelsCase::binary, 3, 5},
 };
 
@@ -253,11 +250,20 @@ TEST_P(HaskeldMaxModels, IsTheFingerprintSampleHint) {
     const MaxModelsCase& c = GetParam();
     LONG rc = ERROR_SUCCESS;
     switch (c.kind) {
-    case MaxModelsCase::absent: break;
-    case MaxModelsCase::dword: rc = settings_.SetDword(L"MaxModels", c.value); break;
-    case MaxModelsCase::string: rc = settings_.SetString(L"MaxModels", std::to_wstring(c.value)); break;
-    case MaxModelsCase::qword: rc = settings_.SetQword(L"MaxModels", c.value); break;
-    case MaxModelsCase::binary: rc = settings_.SetBinary2(L"MaxModels", static_cast<std::uint8_t>(c.value), 0); break;
+    case MaxModelsCase::absent:
+        break;
+    case MaxModelsCase::dword:
+        rc = settings_.SetDword(L"MaxModels", c.value);
+        break;
+    case MaxModelsCase::string:
+        rc = settings_.SetString(L"MaxModels", std::to_wstring(c.value));
+        break;
+    case MaxModelsCase::qword:
+        rc = settings_.SetQword(L"MaxModels", c.value);
+        break;
+    case MaxModelsCase::binary:
+        rc = settings_.SetBinary2(L"MaxModels", static_cast<std::uint8_t>(c.value), 0);
+        break;
     }
     ASSERT_EQ(rc, ERROR_SUCCESS);
     WINBIO_PIPELINE* finger = Attached(kFingerprint);

@@ -29,7 +29,8 @@ struct ControlCase {
     bool reachesDriver;
 };
 
-const std::vector<std::uint8_t> k802(std::begin(wbfhost::kPassthrough802Reply), std::end(wbfhost::kPassthrough802Reply));
+const std::vector<std::uint8_t> k802(std::begin(wbfhost::kPassthrough802Reply),
+                                     std::end(wbfhost::kPassthrough802Reply));
 
 const ControlCase kControls[] = {
     {"QueryAlgorithm", 0x44200C, {}, 8, S_OK, {0, 0, 0, 0, 2, 0, 0, 0}, true},
@@ -73,7 +74,7 @@ TEST_P(HaskeldControlCode, ForwardsOnlyThePrivateCodes) {
     std::size_t received = kUntouched;
     std::uint32_t status = kStatusUntouched;
     EXPECT_EQ(Member(GetParam().privileged)(unit, c.code, send.empty() ? nullptr : send.data(), send.size(),
-                                             receive.data(), receive.size(), &received, &status),
+                                            receive.data(), receive.size(), &received, &status),
               c.expect);
     const auto calls = Os().DriverCalls();
     if (!c.reachesDriver) {

@@ -53,8 +53,10 @@ private:
     }
     static KstHResult KST_WINBIO_CALL Hook(WINBIO_PIPELINE* p, WINBIO_STORAGE_RECORD* r) {
         if (r && Active()) {
-            Seen s{r->Identity, r->Identity ? *r->Identity : WINBIO_IDENTITY{}, r->SubFactor, {}, r->IndexElementCount,
-                   {}, r->PayloadBlob, r->PayloadBlobSize};
+            Seen s{r->Identity,          r->Identity ? *r->Identity : WINBIO_IDENTITY{},
+                   r->SubFactor,         {},
+                   r->IndexElementCount, {},
+                   r->PayloadBlob,       r->PayloadBlobSize};
             if (r->IndexVector) s.indexVector.assign(r->IndexVector, r->IndexVector + r->IndexElementCount);
             if (r->TemplateBlob) s.blob.assign(r->TemplateBlob, r->TemplateBlob + r->TemplateBlobSize);
             Active()->seen.push_back(std::move(s));
@@ -330,11 +332,16 @@ struct SweepCase {
 };
 
 const SweepCase kSweeps[] = {
-    {"VeinCreateLocal", kVein, Step::create, true},          {"VeinCreateRuntime", kVein, Step::create, false},
-    {"VeinUpdateLocal", kVein, Step::update, true},          {"VeinUpdateRuntime", kVein, Step::update, false},
-    {"VeinCommitLocal", kVein, Step::commit, true},          {"VeinCommitRuntime", kVein, Step::commit, false},
-    {"VeinVerifyLocal", kVein, Step::verify, true},          {"VeinVerifyRuntime", kVein, Step::verify, false},
-    {"VeinIdentifyLocal", kVein, Step::identify, true},      {"VeinIdentifyRuntime", kVein, Step::identify, false},
+    {"VeinCreateLocal", kVein, Step::create, true},
+    {"VeinCreateRuntime", kVein, Step::create, false},
+    {"VeinUpdateLocal", kVein, Step::update, true},
+    {"VeinUpdateRuntime", kVein, Step::update, false},
+    {"VeinCommitLocal", kVein, Step::commit, true},
+    {"VeinCommitRuntime", kVein, Step::commit, false},
+    {"VeinVerifyLocal", kVein, Step::verify, true},
+    {"VeinVerifyRuntime", kVein, Step::verify, false},
+    {"VeinIdentifyLocal", kVein, Step::identify, true},
+    {"VeinIdentifyRuntime", kVein, Step::identify, false},
     {"FingerprintUpdateLocal", kFingerprint, Step::update, true},
     {"FingerprintUpdateRuntime", kFingerprint, Step::update, false},
     {"FingerprintCommitLocal", kFingerprint, Step::commit, true},
@@ -347,11 +354,16 @@ class HaskeldAllocationSweep : public HaskeldEnroll, public ::testing::WithParam
 protected:
     KstHResult Run(WINBIO_PIPELINE* unit, Step step, std::uint32_t n) {
         switch (step) {
-        case Step::create: return table_->CreateEnrollment(unit);
-        case Step::update: return Update(unit);
-        case Step::commit: return Commit(unit, GuidIdentity(100 + n), 1);
-        case Step::verify: return Verify(unit, GuidIdentity(1), 1).hr;
-        case Step::identify: return Identify(unit).hr;
+        case Step::create:
+            return table_->CreateEnrollment(unit);
+        case Step::update:
+            return Update(unit);
+        case Step::commit:
+            return Commit(unit, GuidIdentity(100 + n), 1);
+        case Step::verify:
+            return Verify(unit, GuidIdentity(1), 1).hr;
+        case Step::identify:
+            return Identify(unit).hr;
         }
         return E_UNEXPECTED;
     }

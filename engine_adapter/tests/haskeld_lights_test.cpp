@@ -16,9 +16,9 @@ using namespace test;
 
 struct LightsDriver {
     const char* name;
-    DWORD error;            // the call fails with this last error
-    std::uint32_t status;   // or answers this status
-    bool shortReply;        // or answers two bytes of it
+    DWORD error;           // the call fails with this last error
+    std::uint32_t status;  // or answers this status
+    bool shortReply;       // or answers two bytes of it
 };
 
 constexpr LightsDriver kDrivers[] = {

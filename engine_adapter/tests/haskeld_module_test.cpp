@@ -49,8 +49,7 @@ TEST(HaskeldModule, ImportsTheVeinSdkAndTheScannerLibraryByOrdinalOnly) {
 
     const wbfhost::ImportedModule* scanner = wbfhost::FindImports(imports, "Brivane.dll");
     ASSERT_NE(scanner, nullptr);
-    EXPECT_EQ(OrdinalsOf(*scanner, &byOrdinal),
-              (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6, 21, 141, 144, 146, 500}));
+    EXPECT_EQ(OrdinalsOf(*scanner, &byOrdinal), (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6, 21, 141, 144, 146, 500}));
     EXPECT_TRUE(byOrdinal);
     EXPECT_EQ(scanner->entries.size(), 11u);
 }
@@ -85,8 +84,9 @@ struct VersionCase {
 };
 
 const VersionCase kVersions[] = {
-    {"Vista", 6, 0, 0, 1, 0},  {"Seven", 6, 1, 0, 1, 0},    {"Eight", 6, 2, 0, 2, 0},
-    {"Ten", 10, 0, 0, 2, 0},   {"Xp", 5, 1, 0, 2, 0},       {"CallFails", std::nullopt, std::nullopt, ERROR_INVALID_PARAMETER, 2, 0},
+    {"Vista", 6, 0, 0, 1, 0}, {"Seven", 6, 1, 0, 1, 0},
+    {"Eight", 6, 2, 0, 2, 0}, {"Ten", 10, 0, 0, 2, 0},
+    {"Xp", 5, 1, 0, 2, 0},    {"CallFails", std::nullopt, std::nullopt, ERROR_INVALID_PARAMETER, 2, 0},
 };
 
 class HaskeldVersionRule : public ::testing::TestWithParam<VersionCase> {};

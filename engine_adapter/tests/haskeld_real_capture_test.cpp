@@ -78,8 +78,8 @@ TEST_F(HaskeldRealCapture, AFingerEnrolledFromItsFirstImpressions) {
     WINBIO_PIPELINE* unit = Attached(kFingerprint);
     std::vector<std::vector<std::uint8_t>> samples;
     for (int i = 1; i <= 6; ++i) samples.push_back(Finger(101, i));
-    const std::vector<KstHResult> expected = {WINBIO_I_MORE_DATA, WINBIO_I_MORE_DATA, WINBIO_I_MORE_DATA,
-                                              WINBIO_I_MORE_DATA, S_OK, S_OK};
+    const std::vector<KstHResult> expected = {
+        WINBIO_I_MORE_DATA, WINBIO_I_MORE_DATA, WINBIO_I_MORE_DATA, WINBIO_I_MORE_DATA, S_OK, S_OK};
     ASSERT_EQ(EnrollSamples(unit, samples), expected);
     EXPECT_EQ(Status(unit), WINBIO_I_MORE_DATA);
     const std::vector<std::uint8_t> payload = {'f', 'p'};
@@ -110,10 +110,11 @@ TEST_F(HaskeldRealCapture, TheRingReplacesTheOldestSample) {
     ASSERT_EQ(table_->CreateEnrollment(unit), S_OK);
     ASSERT_EQ(Accept(unit, Finger(102, 1), kPurposeEnroll), S_OK);
     EXPECT_EQ(Update(unit), WINBIO_I_MORE_DATA);
-    ASSERT_EQ(Accept(unit, BuildImageBir(std::vector<std::uint8_t>(kFingerWidth * kFingerHeight, 0), kFingerWidth,
-                                         kFingerHeight),
-                     kPurposeEnroll),
-              S_OK);
+    ASSERT_EQ(
+        Accept(unit,
+               BuildImageBir(std::vector<std::uint8_t>(kFingerWidth * kFingerHeight, 0), kFingerWidth, kFingerHeight),
+               kPurposeEnroll),
+        S_OK);
     std::uint32_t reject = 0;
     EXPECT_EQ(Update(unit, &reject), WINBIO_E_BAD_CAPTURE);
     EXPECT_EQ(reject, WINBIO_FP_POOR_QUALITY);
@@ -270,10 +271,10 @@ struct FarSetting {
 };
 
 constexpr FarSetting kFarSettings[] = {
-    {"absent", FarSetting::absent, 0, 2}, {"zero", FarSetting::dword, 0, 0},
-    {"one", FarSetting::dword, 1, 1},     {"two", FarSetting::dword, 2, 2},
-    {"three", FarSetting::dword, 3, 3},   {"four", FarSetting::dword, 4, 4},
-    {"five", FarSetting::dword, 5, 2},    {"all_ones", FarSetting::dword, 0xFFFFFFFF, 2},
+    {"absent", FarSetting::absent, 0, 2},    {"zero", FarSetting::dword, 0, 0},
+    {"one", FarSetting::dword, 1, 1},        {"two", FarSetting::dword, 2, 2},
+    {"three", FarSetting::dword, 3, 3},      {"four", FarSetting::dword, 4, 4},
+    {"five", FarSetting::dword, 5, 2},       {"all_ones", FarSetting::dword, 0xFFFFFFFF, 2},
     {"text_four", FarSetting::string, 4, 2},
 };
 
@@ -346,7 +347,8 @@ TEST_P(HaskeldFarSetting, VeinFARIndexSetsTheVeinThreshold) {
     std::vector<std::uint8_t> mixed = pixels(1, 3);
     const std::vector<std::uint8_t> other = pixels(2, 1);
     ASSERT_EQ(mixed.size(), other.size());
-    for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<std::uint8_t>((10 * mixed[i] + 6 * other[i]) / 16);
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = static_cast<std::uint8_t>((10 * mixed[i] + 6 * other[i]) / 16);
 
     const struct {
         int storedFinger, storedCapture, flip;

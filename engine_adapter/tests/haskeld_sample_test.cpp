@@ -48,7 +48,8 @@ protected:
         *hr = table_->ExportEngineData(unit, flags, &out, &size);
         if (*hr != S_OK) return {};
         EXPECT_NE(out, nullptr);
-        std::vector<std::uint8_t> copy(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + size);
+        std::vector<std::uint8_t> copy(reinterpret_cast<std::uint8_t*>(out),
+                                       reinterpret_cast<std::uint8_t*>(out) + size);
         Os().ServiceLocalFree(out);
         return copy;
     }
@@ -129,16 +130,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, HaskeldSampleFormat, ::testing::ValuesIn(kForm
 // Samples whose own offsets point past their end: refused, never read outside the buffer.
 struct MalformedCase {
     const char* name;
-    std::size_t keep;  // bytes of the sample handed over (0: all)
+    std::size_t keep;              // bytes of the sample handed over (0: all)
     std::uint32_t headerOffset;    // 0: as built
     std::uint32_t standardOffset;  // 0: as built
 };
 
 const MalformedCase kMalformed[] = {
-    {"ShorterThanTheBirRoot", 31, 0, 0},
-    {"HeaderOffsetAtTheEnd", 0, 0xFFFFFFFF, 0},
-    {"HeaderPastTheEnd", 0, 0x7FFFFFF0, 0},
-    {"HeaderCutByTheEnd", 0, 170, 0},
+    {"ShorterThanTheBirRoot", 31, 0, 0},          {"HeaderOffsetAtTheEnd", 0, 0xFFFFFFFF, 0},
+    {"HeaderPastTheEnd", 0, 0x7FFFFFF0, 0},       {"HeaderCutByTheEnd", 0, 170, 0},
     {"StandardDataPastTheEnd", 0, 0, 0x7FFFFFF0},
 };
 
@@ -148,9 +147,9 @@ TEST_P(HaskeldMalformedSample, IsRefused) {
     const MalformedCase& c = GetParam();
     WINBIO_PIPELINE* unit = Attached(kVein);
     auto sample = SmallSample();
-    if (c.headerOffset) BirOf(sample).HeaderBlock.Offset = c.headerOffset == 0xFFFFFFFF
-                                                               ? static_cast<std::uint32_t>(sample.size())
-                                                               : c.headerOffset;
+    if (c.headerOffset)
+        BirOf(sample).HeaderBlock.Offset =
+            c.headerOffset == 0xFFFFFFFF ? static_cast<std::uint32_t>(sample.size()) : c.headerOffset;
     if (c.standardOffset) BirOf(sample).StandardDataBlock.Offset = c.standardOffset;
     if (c.keep) sample.resize(c.keep);
     // Handed over in a buffer of exactly its size, so that a read past it is a read outside.
@@ -177,9 +176,9 @@ TEST_F(HaskeldSample, ArgumentChecksComeFirst) {
     // Without a context: a well-formed sample fails, a refused format is refused first.
     EXPECT_EQ(table_->AcceptSampleData(detached, bir, sample.size(), 1, &reject), E_FAIL);
     auto foreign = SmallSample({0x0031, 0x0402, 1});
-    EXPECT_EQ(table_->AcceptSampleData(detached, reinterpret_cast<WINBIO_BIR*>(foreign.data()), foreign.size(), 1,
-                                       &reject),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        table_->AcceptSampleData(detached, reinterpret_cast<WINBIO_BIR*>(foreign.data()), foreign.size(), 1, &reject),
+        E_INVALIDARG);
 
     WINBIO_PIPELINE* unit = Attached(kFingerprint);
     EXPECT_EQ(table_->AcceptSampleData(unit, bir, sample.size(), 0, &reject), E_INVALIDARG);
@@ -300,8 +299,8 @@ struct PowerCase {
 };
 
 TEST_F(HaskeldSample, PowerEvents) {
-    const PowerCase cases[] = {{4, S_OK}, {10, S_OK}, {18, S_OK}, {7, E_INVALIDARG}, {0, E_INVALIDARG},
-                               {0xFFFFFFFF, E_INVALIDARG}};
+    const PowerCase cases[] = {{4, S_OK},         {10, S_OK},        {18, S_OK},
+                               {7, E_INVALIDARG}, {0, E_INVALIDARG}, {0xFFFFFFFF, E_INVALIDARG}};
     WINBIO_PIPELINE* attached = Attached(kFingerprint);
     WINBIO_PIPELINE* detached = NewUnit().get();
     for (const PowerCase& c : cases) {
@@ -328,9 +327,9 @@ TEST_F(HaskeldSample, RealVeinCaptureRoundTrip) {
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(back.size(), sample.size());
     EXPECT_EQ(back, sample);
-    EXPECT_EQ(std::memcmp(back.data() + test::kStandardDataOffset + test::kAnsi381HeadersSize,
-                          capture.pixels.data(), 80000),
-              0);
+    EXPECT_EQ(
+        std::memcmp(back.data() + test::kStandardDataOffset + test::kAnsi381HeadersSize, capture.pixels.data(), 80000),
+        0);
     EXPECT_EQ(table_->Detach(unit), S_OK);
     EXPECT_EQ(Os().LocalBlocksHeld(), 0u);
 }

@@ -51,9 +51,9 @@ TEST_P(HaskeldStoredBlob, Verify) {
     EXPECT_EQ(o.hr, c.matches ? S_OK : WINBIO_E_NO_MATCH);
     EXPECT_EQ(o.match, c.matches ? 1 : 0);
     // Records of the unit's kind reach the engine; verify lights up only for those.
-    const std::vector<LightPattern> lights = c.matches              ? std::vector<LightPattern>{kSuccessLights}
+    const std::vector<LightPattern> lights = c.matches         ? std::vector<LightPattern>{kSuccessLights}
                                              : c.kind == kVein ? std::vector<LightPattern>{kFailureLights}
-                                                                    : std::vector<LightPattern>{};
+                                                               : std::vector<LightPattern>{};
     EXPECT_EQ(Lights(), lights);
 }
 

@@ -35,7 +35,8 @@ inline wbfhost::AdapterLibrary& ShippedAdapter() {
 class HaskeldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(ShippedAdapter().Module(), nullptr) << "Haskeld.dll did not load: error " << ShippedAdapter().LoadError();
+        ASSERT_NE(ShippedAdapter().Module(), nullptr)
+            << "Haskeld.dll did not load: error " << ShippedAdapter().LoadError();
         os_ = std::make_unique<wbfhost::SimulatedOs>(ShippedAdapter().Module());
         auto query = ShippedAdapter().Query();
         ASSERT_NE(query, nullptr);

@@ -35,8 +35,8 @@ inline constexpr LightPattern kFailureLights{100, 0};
 inline WINBIO_IDENTITY GuidIdentity(std::uint32_t n) {
     WINBIO_IDENTITY id{};
     id.Type = WINBIO_ID_TYPE_GUID;
-    id.Value.TemplateGuid = {0x5E1A0000u + n, 0x1234, 0x4ABC,
-                             {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, static_cast<std::uint8_t>(n)}};
+    id.Value.TemplateGuid = {
+        0x5E1A0000u + n, 0x1234, 0x4ABC, {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, static_cast<std::uint8_t>(n)}};
     return id;
 }
 
@@ -198,9 +198,9 @@ inline std::vector<std::uint8_t> SaturatedVeinImage() {
 inline std::vector<std::uint8_t> VeinTemplateOf(const std::vector<std::uint8_t>& image) {
     using CreateFn = int(__cdecl*)(const std::uint8_t*, int, int, std::uint8_t*);
     HMODULE solmirra = GetModuleHandleW(L"Solmirra.dll");
-    auto create = solmirra ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(
-                                 GetProcAddress(solmirra, MAKEINTRESOURCEA(100))))
-                           : nullptr;
+    auto create =
+        solmirra ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(solmirra, MAKEINTRESOURCEA(100))))
+                 : nullptr;
     std::vector<std::uint8_t> out(kVeinTemplateBytes, 0);
     if (create == nullptr || create(image.data(), kVeinHeight, kVeinWidth, out.data()) != 0) {
         ADD_FAILURE() << "the vein SDK made no template";

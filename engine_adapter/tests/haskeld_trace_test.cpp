@@ -54,8 +54,8 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
 
 std::unique_ptr<wbfhost::AdapterLibrary> LoadTraced(wbfhost::SimulatedTracing& tracing) {
     bool installed = false;
-    auto lib = wbfhost::AdapterLibrary::LoadPrivateCopy(
-        L"Haskeld.dll", [&](HMODULE module) { installed = tracing.Install(module); });
+    auto lib = wbfhost::AdapterLibrary::LoadPrivateCopy(L"Haskeld.dll",
+                                                        [&](HMODULE module) { installed = tracing.Install(module); });
     EXPECT_NE(lib->Module(), nullptr) << "error " << lib->LoadError();
     EXPECT_TRUE(installed) << "the copy imports none of the tracing functions";
     return lib;
@@ -252,10 +252,11 @@ TEST(HaskeldTraceExit, ChildLeavesATracedCopyLoaded) {
 TEST(HaskeldTraceExit, UnregistersAtProcessExit) {
     wchar_t program[MAX_PATH * 2];
     ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH * 2), 0u);
-    const std::wstring log = wbfhost::ProgramDirectory() + L"haskeld_trace_exit_" +
-                             std::to_wstring(GetCurrentProcessId()) + L".log";
+    const std::wstring log =
+        wbfhost::ProgramDirectory() + L"haskeld_trace_exit_" + std::to_wstring(GetCurrentProcessId()) + L".log";
     DeleteFileW(log.c_str());
-    std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=HaskeldTraceExit.ChildLeavesATracedCopyLoaded";
+    std::wstring command =
+        L"\"" + std::wstring(program) + L"\" --gtest_filter=HaskeldTraceExit.ChildLeavesATracedCopyLoaded";
     SetEnvironmentVariableW(kExitLogVariable, log.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -276,7 +277,8 @@ TEST(HaskeldTraceExit, UnregistersAtProcessExit) {
     // The child's copy stays behind: its library object was never destroyed.
     const std::wstring copies = wbfhost::ProgramDirectory() + L"adapter_copies\\";
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((copies + L"Haskeld_" + std::to_wstring(process.dwProcessId) + L"_*.dll").c_str(), &found);
+    HANDLE search =
+        FindFirstFileW((copies + L"Haskeld_" + std::to_wstring(process.dwProcessId) + L"_*.dll").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do DeleteFileW((copies + found.cFileName).c_str());
         while (FindNextFileW(search, &found));

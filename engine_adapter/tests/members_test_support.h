@@ -74,8 +74,7 @@ protected:
     KstHResult AcceptPixels(const std::vector<std::uint8_t>& pixels) { return AcceptBytes(FrameSample(pixels)); }
     KstHResult AcceptBytes(std::vector<std::uint8_t> sample) {
         std::uint32_t reject = 0;
-        return AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1,
-                                &reject);
+        return AcceptSampleData(&pipeline, reinterpret_cast<WINBIO_BIR*>(sample.data()), sample.size(), 1, &reject);
     }
     KstHResult AcceptVein(std::uint8_t mark) { return AcceptPixels(std::vector<std::uint8_t>(kVeinImageBytes, mark)); }
 

@@ -114,8 +114,8 @@ TEST_F(SdkScannerCapture, InstallReadsTheFrameSizeFromTheScanner) {
     EXPECT_EQ(v, 153600u);
     // A routed parameter opens, reads the size and closes around the property.
     ASSERT_EQ(fpsdk::SetSdkParameter(ctx_, 29, 1), fpsdk::kSdkOk);
-    EXPECT_EQ(callLog(), Log({"144 SetGlobalParameter id=11 name=MQRV_SDK_AUX_FILES value=0x1",
-                              "1 OpenDevice", "3 GetImageSize ptr", "2 CloseDevice ptr"}));
+    EXPECT_EQ(callLog(), Log({"144 SetGlobalParameter id=11 name=MQRV_SDK_AUX_FILES value=0x1", "1 OpenDevice",
+                              "3 GetImageSize ptr", "2 CloseDevice ptr"}));
 }
 
 TEST_F(SdkScannerCapture, LevelThreeCaptureIsPostProcessed) {
@@ -124,9 +124,8 @@ TEST_F(SdkScannerCapture, LevelThreeCaptureIsPostProcessed) {
     sim("clear_log");
     EXPECT_EQ(Capture(), fpsdk::kSdkOk);
     EXPECT_EQ(callLog(), Log({"1 OpenDevice", "146 SetDeviceParameter ptr id=2 value=5",
-                              "6 SetOptions ptr mask=0x1 values=0x1",
-                              "6 SetOptions ptr mask=0x200000 values=0x200000", "4 GetImage ptr null",
-                              "141 GetDeviceParameter ptr id=6", "2 CloseDevice ptr"}));
+                              "6 SetOptions ptr mask=0x1 values=0x1", "6 SetOptions ptr mask=0x200000 values=0x200000",
+                              "4 GetImage ptr null", "141 GetDeviceParameter ptr id=6", "2 CloseDevice ptr"}));
     const int centre = (kHeight / 2) * kWidth + kWidth / 2;
     EXPECT_EQ(image_[centre], print_[centre]);
     EXPECT_EQ(image_[0], 0);

@@ -54,11 +54,10 @@ TEST_P(AlgorithmQueryFault, GivesEFailAndLeavesTheKind) {
     EXPECT_EQ(kind, 77u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, AlgorithmQueryFault,
-    ::testing::Values(DriverFault{"driver call fails", true, {}},
-                      DriverFault{"4 bytes returned", false, {0, 0, 0, 0}},
-                      DriverFault{"status 1", false, {1, 0, 0, 0, 1, 0, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Faults, AlgorithmQueryFault,
+                         ::testing::Values(DriverFault{"driver call fails", true, {}},
+                                           DriverFault{"4 bytes returned", false, {0, 0, 0, 0}},
+                                           DriverFault{"status 1", false, {1, 0, 0, 0, 1, 0, 0, 0}}));
 
 TEST_F(SensorControl, LightsSendFailureLevelThenSuccessLevel) {
     Fake().reply = {0, 0, 0, 0};
@@ -88,9 +87,9 @@ TEST_P(ControlMember, ForwardsTheAlgorithmQueryWithTheReplyInTheCallersBuffer) {
     std::uint8_t receive[16] = {};
     std::size_t received = ~std::size_t{0};
     std::uint32_t status = 99;
-    EXPECT_EQ(GetParam()(&pipeline, IOCTL_SENSOR_QUERY_ALGORITHM, nullptr, 0, receive,
-                         sizeof receive, &received, &status),
-              S_OK);
+    EXPECT_EQ(
+        GetParam()(&pipeline, IOCTL_SENSOR_QUERY_ALGORITHM, nullptr, 0, receive, sizeof receive, &received, &status),
+        S_OK);
     // The whole SIZE_T is written, not only its low half.
     EXPECT_EQ(received, 8u);
     EXPECT_EQ(status, 0u);
@@ -108,9 +107,7 @@ TEST_P(ControlMember, PassesThroughBothPrivateCodesAsSent) {
         std::uint8_t receive[4] = {};
         std::size_t received = 0;
         std::uint32_t status = 99;
-        EXPECT_EQ(GetParam()(&pipeline, code, send, sizeof send, receive, sizeof receive,
-                             &received, &status),
-                  S_OK);
+        EXPECT_EQ(GetParam()(&pipeline, code, send, sizeof send, receive, sizeof receive, &received, &status), S_OK);
         ASSERT_EQ(Fake().ioCalls.size(), 1u);
         EXPECT_EQ(Fake().ioCalls[0].code, code);
         EXPECT_EQ(Fake().ioCalls[0].in, (std::vector<std::uint8_t>{1, 2, 3}));
@@ -125,9 +122,9 @@ TEST_P(ControlMember, DriverFailureGivesEFailWithTheErrorAndKeepsTheSize) {
     std::uint8_t receive[8] = {};
     std::size_t received = 12345;
     std::uint32_t status = 0;
-    EXPECT_EQ(GetParam()(&pipeline, IOCTL_SENSOR_PASSTHROUGH_801, nullptr, 0, receive,
-                         sizeof receive, &received, &status),
-              E_FAIL);
+    EXPECT_EQ(
+        GetParam()(&pipeline, IOCTL_SENSOR_PASSTHROUGH_801, nullptr, 0, receive, sizeof receive, &received, &status),
+        E_FAIL);
     EXPECT_EQ(status, 1784u);
     EXPECT_EQ(received, 12345u);
 }
@@ -136,8 +133,7 @@ TEST_P(ControlMember, LightsAndUnknownCodesAreRefusedUnsent) {
     std::size_t received = 0;
     std::uint32_t status = 0;
     for (std::uint32_t code : {IOCTL_SENSOR_SET_INDICATORS, 0u, 0x442000u, 0x442014u}) {
-        EXPECT_EQ(GetParam()(&pipeline, code, nullptr, 0, nullptr, 0, &received, &status),
-                  E_INVALIDARG)
+        EXPECT_EQ(GetParam()(&pipeline, code, nullptr, 0, nullptr, 0, &received, &status), E_INVALIDARG)
             << std::hex << code;
     }
     EXPECT_TRUE(Fake().ioCalls.empty());
@@ -172,8 +168,7 @@ TEST_P(ControlMember, BuffersTheDriverCannotBeToldAreRefusedUnsent) {
 
 INSTANTIATE_TEST_SUITE_P(Members, ControlMember, ::testing::Values(&ControlUnit, &ControlUnitPrivileged),
                          [](const auto& info) {
-                             return info.index == 0 ? std::string("ControlUnit")
-                                                    : std::string("ControlUnitPrivileged");
+                             return info.index == 0 ? std::string("ControlUnit") : std::string("ControlUnitPrivileged");
                          });
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace stored_blobs {
 
 enum class Shape {
-    header,           // "OIBK", version 1, reserved 0, kind 2, the vein template
+    header,  // "OIBK", version 1, reserved 0, kind 2, the vein template
     version2,
     version0,
     reserved1,
@@ -22,8 +22,8 @@ enum class Shape {
     rawKind2,         // no header: the vein template with 2 as the u32 at offset 8
     rawKind1,
     rawKind7,
-    twelveBytes,      // no header, exactly 12 bytes, 1 at offset 8
-    shortTemplate,    // the header and the template's first 100 bytes
+    twelveBytes,    // no header, exactly 12 bytes, 1 at offset 8
+    shortTemplate,  // the header and the template's first 100 bytes
     oneByteShort,
     headerOnly,
     elevenBytes,
@@ -31,9 +31,9 @@ enum class Shape {
     threeBytes,
     oneByte,
     empty,
-    nullBlob,         // no blob, a size of header and template
-    beyond32Bits,     // the header and template, their size plus 2^32
-    nullIdentity,     // the header and template, no identity
+    nullBlob,      // no blob, a size of header and template
+    beyond32Bits,  // the header and template, their size plus 2^32
+    nullIdentity,  // the header and template, no identity
 };
 
 struct StoredBlobCase {
@@ -78,7 +78,7 @@ inline constexpr StoredBlobCase kStoredBlobCases[] = {
 struct StoredBlobRecord {
     std::vector<std::uint8_t> bytes;  // none for a null blob
     bool nullBlob = false;
-    std::size_t size = 0;             // the blob size the record gives
+    std::size_t size = 0;  // the blob size the record gives
     bool nullIdentity = false;
 };
 
@@ -106,29 +106,60 @@ inline StoredBlobRecord StoredBlobOf(Shape shape, const std::vector<std::uint8_t
     switch (shape) {
     case Shape::header:
     case Shape::beyond32Bits:
-    case Shape::nullIdentity: r.bytes = HeaderedBlob(kVeinKind, veinTemplate); break;
-    case Shape::version2: r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 2); break;
-    case Shape::version0: r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 0); break;
-    case Shape::reserved1: r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 1, 1); break;
-    case Shape::fingerprintKind: r.bytes = HeaderedBlob(kFingerprintKind, veinTemplate); break;
-    case Shape::rawKind2: r.bytes = headerless(2); break;
-    case Shape::rawKind1: r.bytes = headerless(1); break;
-    case Shape::rawKind7: r.bytes = headerless(7); break;
-    case Shape::twelveBytes: r.bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}; break;
+    case Shape::nullIdentity:
+        r.bytes = HeaderedBlob(kVeinKind, veinTemplate);
+        break;
+    case Shape::version2:
+        r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 2);
+        break;
+    case Shape::version0:
+        r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 0);
+        break;
+    case Shape::reserved1:
+        r.bytes = HeaderedBlob(kVeinKind, veinTemplate, 1, 1);
+        break;
+    case Shape::fingerprintKind:
+        r.bytes = HeaderedBlob(kFingerprintKind, veinTemplate);
+        break;
+    case Shape::rawKind2:
+        r.bytes = headerless(2);
+        break;
+    case Shape::rawKind1:
+        r.bytes = headerless(1);
+        break;
+    case Shape::rawKind7:
+        r.bytes = headerless(7);
+        break;
+    case Shape::twelveBytes:
+        r.bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+        break;
     case Shape::shortTemplate:
         r.bytes = HeaderedBlob(kVeinKind, {veinTemplate.begin(), veinTemplate.begin() + 100});
         break;
-    case Shape::oneByteShort: r.bytes = HeaderedBlob(kVeinKind, {veinTemplate.begin(), veinTemplate.end() - 1}); break;
-    case Shape::headerOnly: r.bytes = HeaderedBlob(kVeinKind, {}); break;
+    case Shape::oneByteShort:
+        r.bytes = HeaderedBlob(kVeinKind, {veinTemplate.begin(), veinTemplate.end() - 1});
+        break;
+    case Shape::headerOnly:
+        r.bytes = HeaderedBlob(kVeinKind, {});
+        break;
     case Shape::elevenBytes:
         r.bytes = HeaderedBlob(kVeinKind, {});
         r.bytes.pop_back();
         break;
-    case Shape::magicAlone: r.bytes = {'O', 'I', 'B', 'K'}; break;
-    case Shape::threeBytes: r.bytes = {'O', 'I', 'B'}; break;
-    case Shape::oneByte: r.bytes = {2}; break;
-    case Shape::empty: break;
-    case Shape::nullBlob: r.nullBlob = true; break;
+    case Shape::magicAlone:
+        r.bytes = {'O', 'I', 'B', 'K'};
+        break;
+    case Shape::threeBytes:
+        r.bytes = {'O', 'I', 'B'};
+        break;
+    case Shape::oneByte:
+        r.bytes = {2};
+        break;
+    case Shape::empty:
+        break;
+    case Shape::nullBlob:
+        r.nullBlob = true;
+        break;
     }
     r.size = shape == Shape::nullBlob ? 12 + veinTemplate.size() : r.bytes.size();
     if (shape == Shape::beyond32Bits) r.size += std::size_t{1} << 32;

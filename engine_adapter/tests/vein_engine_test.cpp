@@ -37,8 +37,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 namespace haskeld {
 namespace {
 
-using test::FakeSettingsStore;
 using test::CoreVeinSdk;
+using test::FakeSettingsStore;
 using test::ScriptedVeinSdk;
 
 // What the image call saw and answers.
@@ -50,8 +50,8 @@ struct ImageCall {
 };
 ImageCall g_imageCall;
 
-std::int32_t KST_WINBIO_CALL ScriptedCreateTemplate(const std::uint8_t*, std::int32_t height,
-                                                    std::int32_t width, void* tmpl) {
+std::int32_t KST_WINBIO_CALL ScriptedCreateTemplate(const std::uint8_t*, std::int32_t height, std::int32_t width,
+                                                    void* tmpl) {
     ImageCall& c = g_imageCall;
     ++c.calls;
     auto* bytes = static_cast<std::uint8_t*>(tmpl);
@@ -170,9 +170,17 @@ TEST_F(VeinEngineTest, TheScoreMustLieStrictlyAboveTheThresholdOfTheIndex) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {2, 550.0f, kMatchNone}, {2, 550.5f, kMatchFound}, {2, nan, kMatchNone}, {2, -nan, kMatchNone},
-        {0, 476.0f, kMatchNone}, {0, 476.5f, kMatchFound}, {1, 500.5f, kMatchFound}, {3, 575.0f, kMatchNone},
-        {4, 585.0f, kMatchNone}, {4, 585.5f, kMatchFound}, {4, std::numeric_limits<float>::infinity(), kMatchFound},
+        {2, 550.0f, kMatchNone},
+        {2, 550.5f, kMatchFound},
+        {2, nan, kMatchNone},
+        {2, -nan, kMatchNone},
+        {0, 476.0f, kMatchNone},
+        {0, 476.5f, kMatchFound},
+        {1, 500.5f, kMatchFound},
+        {3, 575.0f, kMatchNone},
+        {4, 585.0f, kMatchNone},
+        {4, 585.5f, kMatchFound},
+        {4, std::numeric_limits<float>::infinity(), kMatchFound},
     };
     const std::vector<std::uint8_t> probe = PackedTemplate(), stored = PackedTemplate();
     for (const Case& c : cases) {
@@ -281,7 +289,8 @@ TEST(VeinEngineRealCaptures, AFingerMatchesItselfAndAnotherCaptureOfItButNotAnot
         support::GreyFrame frame;
         EXPECT_TRUE(support::readPgm(dir + "/" + name + ".pgm", frame)) << name;
         EXPECT_EQ(engine.ExtractFeatures(DataRef{frame.pixels.data(), static_cast<std::uint32_t>(frame.pixels.size())}),
-                  kExtractTemplateMade) << name;
+                  kExtractTemplateMade)
+            << name;
         const DataRef t = engine.GetCurrentTemplate();
         EXPECT_EQ(t.Length, 6282u) << name;
         return std::vector<std::uint8_t>(t.Data, t.Data + t.Length);

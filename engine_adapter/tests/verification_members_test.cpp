@@ -22,20 +22,20 @@
 namespace haskeld {
 namespace {
 
+using test::Blob;
 using test::Fake;
-using wbfhost::StorageMember;
 using test::FakeVeinSdk;
 using test::GuidIdentity;
-using test::ScriptedEngine;
-using test::Blob;
-using test::RawVeinTemplate;
-using test::VeinBlob;
-using test::Lights;
 using test::kFailureLights;
 using test::kNoLights;
 using test::kStorageDenied;
 using test::kSuccessLights;
+using test::Lights;
+using test::RawVeinTemplate;
+using test::ScriptedEngine;
 using test::StoredMembersTest;
+using test::VeinBlob;
+using wbfhost::StorageMember;
 
 // A value of our own: the storage's answer for a damaged database, which the members pass on.
 constexpr KstHResult WINBIO_E_DATABASE_CORRUPTED = static_cast<KstHResult>(0x80098021u);
@@ -68,8 +68,8 @@ protected:
     VerifyOut Verify(std::uint32_t identity, std::uint8_t subFactor = 1) {
         VerifyOut o;
         WINBIO_IDENTITY id = GuidIdentity(identity);
-        o.hr = VerifyFeatureSet(&pipeline, &id, subFactor, &o.match, &o.payload, &o.payloadSize, &o.hash,
-                                &o.hashSize, &o.reject);
+        o.hr = VerifyFeatureSet(&pipeline, &id, subFactor, &o.match, &o.payload, &o.payloadSize, &o.hash, &o.hashSize,
+                                &o.reject);
         return o;
     }
     IdentifyOut Identify() {
@@ -89,13 +89,17 @@ TEST_F(Recognition, VerifyArgumentChecksComeFirst) {
     std::size_t payloadSize = 0, hashSize = 0;
     std::uint32_t reject = 0;
     EXPECT_EQ(VerifyFeatureSet(nullptr, &id, 1, &match, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
-    EXPECT_EQ(VerifyFeatureSet(&pipeline, nullptr, 1, &match, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
-    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, nullptr, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
+    EXPECT_EQ(VerifyFeatureSet(&pipeline, nullptr, 1, &match, &payload, &payloadSize, &hash, &hashSize, &reject),
+              E_POINTER);
+    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, nullptr, &payload, &payloadSize, &hash, &hashSize, &reject),
+              E_POINTER);
     EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, nullptr, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
     EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, nullptr, &hash, &hashSize, &reject), E_POINTER);
-    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, &payloadSize, nullptr, &hashSize, &reject), E_POINTER);
+    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, &payloadSize, nullptr, &hashSize, &reject),
+              E_POINTER);
     EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, &payloadSize, &hash, nullptr, &reject), E_POINTER);
-    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, &payloadSize, &hash, &hashSize, nullptr), E_POINTER);
+    EXPECT_EQ(VerifyFeatureSet(&pipeline, &id, 1, &match, &payload, &payloadSize, &hash, &hashSize, nullptr),
+              E_POINTER);
     // Attached without a sample: E_FAIL, and Match already says no.
     const VerifyOut o = Verify(1);
     EXPECT_EQ(o.hr, E_FAIL);
@@ -238,15 +242,15 @@ TEST_P(VerifyStorage, FailuresBecomeNoMatchOrPassThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyStorage,
-    ::testing::Values(
-        StorageFailure{"no storage interface", std::nullopt, 0, true, WINBIO_E_NO_MATCH},
-        StorageFailure{"no QueryBySubject", StorageMember::QueryBySubject, 0, false, WINBIO_E_NO_MATCH},
-        StorageFailure{"QueryBySubject fails", StorageMember::QueryBySubject, kStorageDenied, false, WINBIO_E_NO_MATCH},
-        StorageFailure{"no GetCurrentRecord", StorageMember::GetCurrentRecord, 0, false, E_NOTIMPL},
-        StorageFailure{"GetCurrentRecord has no results", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_NO_RESULTS, false,
-                       WINBIO_E_NO_MATCH},
-        StorageFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord, WINBIO_E_DATABASE_CORRUPTED, false,
-                       WINBIO_E_DATABASE_CORRUPTED}));
+    ::testing::Values(StorageFailure{"no storage interface", std::nullopt, 0, true, WINBIO_E_NO_MATCH},
+                      StorageFailure{"no QueryBySubject", StorageMember::QueryBySubject, 0, false, WINBIO_E_NO_MATCH},
+                      StorageFailure{"QueryBySubject fails", StorageMember::QueryBySubject, kStorageDenied, false,
+                                     WINBIO_E_NO_MATCH},
+                      StorageFailure{"no GetCurrentRecord", StorageMember::GetCurrentRecord, 0, false, E_NOTIMPL},
+                      StorageFailure{"GetCurrentRecord has no results", StorageMember::GetCurrentRecord,
+                                     WINBIO_E_DATABASE_NO_RESULTS, false, WINBIO_E_NO_MATCH},
+                      StorageFailure{"GetCurrentRecord fails", StorageMember::GetCurrentRecord,
+                                     WINBIO_E_DATABASE_CORRUPTED, false, WINBIO_E_DATABASE_CORRUPTED}));
 
 // ---- the probe's bounds
 
@@ -349,8 +353,10 @@ TEST_F(Recognition, IdentifyArgumentChecksAndMissingSample) {
     std::size_t payloadSize = 0, hashSize = 0;
     std::uint32_t reject = 0;
     EXPECT_EQ(IdentifyFeatureSet(nullptr, &id, &sub, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
-    EXPECT_EQ(IdentifyFeatureSet(&pipeline, nullptr, &sub, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
-    EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, nullptr, &payload, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
+    EXPECT_EQ(IdentifyFeatureSet(&pipeline, nullptr, &sub, &payload, &payloadSize, &hash, &hashSize, &reject),
+              E_POINTER);
+    EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, nullptr, &payload, &payloadSize, &hash, &hashSize, &reject),
+              E_POINTER);
     EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, &sub, nullptr, &payloadSize, &hash, &hashSize, &reject), E_POINTER);
     EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, &sub, &payload, nullptr, &hash, &hashSize, &reject), E_POINTER);
     EXPECT_EQ(IdentifyFeatureSet(&pipeline, &id, &sub, &payload, &payloadSize, nullptr, &hashSize, &reject), E_POINTER);
@@ -391,14 +397,14 @@ TEST_P(IdentifyStorage, FailuresOfTheQueryPassThroughWithoutLights) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdentifyStorage,
-    ::testing::Values(
-        StorageFailure{"no storage interface", std::nullopt, 0, true, E_POINTER},
-        StorageFailure{"no QueryByContent", StorageMember::QueryByContent, 0, false, E_NOTIMPL},
-        StorageFailure{"QueryByContent: corrupted", StorageMember::QueryByContent, WINBIO_E_DATABASE_CORRUPTED, false,
-                       WINBIO_E_DATABASE_CORRUPTED},
-        StorageFailure{"GetRecordCount fails", StorageMember::GetRecordCount, kStorageDenied, false, kStorageDenied},
-        StorageFailure{"FirstRecord fails", StorageMember::FirstRecord, WINBIO_E_DATABASE_CORRUPTED, false,
-                       WINBIO_E_DATABASE_CORRUPTED}));
+    ::testing::Values(StorageFailure{"no storage interface", std::nullopt, 0, true, E_POINTER},
+                      StorageFailure{"no QueryByContent", StorageMember::QueryByContent, 0, false, E_NOTIMPL},
+                      StorageFailure{"QueryByContent: corrupted", StorageMember::QueryByContent,
+                                     WINBIO_E_DATABASE_CORRUPTED, false, WINBIO_E_DATABASE_CORRUPTED},
+                      StorageFailure{"GetRecordCount fails", StorageMember::GetRecordCount, kStorageDenied, false,
+                                     kStorageDenied},
+                      StorageFailure{"FirstRecord fails", StorageMember::FirstRecord, WINBIO_E_DATABASE_CORRUPTED,
+                                     false, WINBIO_E_DATABASE_CORRUPTED}));
 
 TEST_F(Recognition, IdentifyNoResultsFromTheCountOrFirstRecordIsUnknownWithFailureLights) {
     for (const StorageMember member : {StorageMember::GetRecordCount, StorageMember::FirstRecord}) {

@@ -23,7 +23,8 @@ inline constexpr std::uint32_t kFactorFingerprint = 8;
 inline constexpr std::size_t kBirHeaderOffset = sizeof(WINBIO_BIR);
 inline constexpr std::size_t kStandardDataOffset = kBirHeaderOffset + sizeof(WINBIO_BIR_HEADER);
 // The pixels start this far behind the standard data block's offset.
-inline constexpr std::size_t kAnsi381HeadersSize = sizeof(WINBIO_BDB_ANSI_381_HEADER) + sizeof(WINBIO_BDB_ANSI_381_RECORD);
+inline constexpr std::size_t kAnsi381HeadersSize =
+    sizeof(WINBIO_BDB_ANSI_381_HEADER) + sizeof(WINBIO_BDB_ANSI_381_RECORD);
 
 struct BirFormat {
     std::uint16_t owner = kAnsi381Owner;
@@ -35,7 +36,8 @@ inline std::vector<std::uint8_t> BuildImageBir(const std::uint8_t* pixels, std::
                                                BirFormat format = {}) {
     std::vector<std::uint8_t> out(kStandardDataOffset + kAnsi381HeadersSize + count, 0);
     WINBIO_BIR bir{};
-    bir.HeaderBlock = {static_cast<std::uint32_t>(sizeof(WINBIO_BIR_HEADER)), static_cast<std::uint32_t>(kBirHeaderOffset)};
+    bir.HeaderBlock = {static_cast<std::uint32_t>(sizeof(WINBIO_BIR_HEADER)),
+                       static_cast<std::uint32_t>(kBirHeaderOffset)};
     bir.StandardDataBlock = {static_cast<std::uint32_t>(kAnsi381HeadersSize + count),
                              static_cast<std::uint32_t>(kStandardDataOffset)};
     std::memcpy(out.data(), &bir, sizeof bir);

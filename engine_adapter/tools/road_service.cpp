@@ -26,9 +26,11 @@ std::vector<std::uint8_t> ImageSample(const std::vector<std::uint8_t>& pixels, i
 WINBIO_IDENTITY RoadIdentity(std::uint32_t kind, std::uint32_t set, std::uint32_t finger) {
     WINBIO_IDENTITY id{};
     id.Type = WINBIO_ID_TYPE_GUID;
-    id.Value.TemplateGuid = {0x524F4144, static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(set),
-                             {0x80, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(finger >> 8),
-                              static_cast<std::uint8_t>(finger)}};
+    id.Value.TemplateGuid = {
+        0x524F4144,
+        static_cast<std::uint16_t>(kind),
+        static_cast<std::uint16_t>(set),
+        {0x80, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(finger >> 8), static_cast<std::uint8_t>(finger)}};
     return id;
 }
 
@@ -88,20 +90,34 @@ std::vector<Finger> VeinFingers(const std::string& folder, std::uint8_t subFacto
 
 std::string CodeName(KstHResult hr) {
     switch (hr) {
-    case S_OK: return "S_OK";
-    case E_NOTIMPL: return "E_NOTIMPL";
-    case E_POINTER: return "E_POINTER";
-    case E_FAIL: return "E_FAIL";
-    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case E_INVALIDARG: return "E_INVALIDARG";
-    case WINBIO_E_UNKNOWN_ID: return "WINBIO_E_UNKNOWN_ID";
-    case WINBIO_E_NO_MATCH: return "WINBIO_E_NO_MATCH";
-    case WINBIO_E_BAD_CAPTURE: return "WINBIO_E_BAD_CAPTURE";
-    case WINBIO_E_INVALID_DEVICE_STATE: return "WINBIO_E_INVALID_DEVICE_STATE";
-    case WINBIO_E_DUPLICATE_ENROLLMENT: return "WINBIO_E_DUPLICATE_ENROLLMENT";
-    case WINBIO_E_DATABASE_NO_RESULTS: return "WINBIO_E_DATABASE_NO_RESULTS";
-    case WINBIO_E_DATABASE_NO_MORE_RECORDS: return "WINBIO_E_DATABASE_NO_MORE_RECORDS";
-    case WINBIO_I_MORE_DATA: return "WINBIO_I_MORE_DATA";
+    case S_OK:
+        return "S_OK";
+    case E_NOTIMPL:
+        return "E_NOTIMPL";
+    case E_POINTER:
+        return "E_POINTER";
+    case E_FAIL:
+        return "E_FAIL";
+    case E_OUTOFMEMORY:
+        return "E_OUTOFMEMORY";
+    case E_INVALIDARG:
+        return "E_INVALIDARG";
+    case WINBIO_E_UNKNOWN_ID:
+        return "WINBIO_E_UNKNOWN_ID";
+    case WINBIO_E_NO_MATCH:
+        return "WINBIO_E_NO_MATCH";
+    case WINBIO_E_BAD_CAPTURE:
+        return "WINBIO_E_BAD_CAPTURE";
+    case WINBIO_E_INVALID_DEVICE_STATE:
+        return "WINBIO_E_INVALID_DEVICE_STATE";
+    case WINBIO_E_DUPLICATE_ENROLLMENT:
+        return "WINBIO_E_DUPLICATE_ENROLLMENT";
+    case WINBIO_E_DATABASE_NO_RESULTS:
+        return "WINBIO_E_DATABASE_NO_RESULTS";
+    case WINBIO_E_DATABASE_NO_MORE_RECORDS:
+        return "WINBIO_E_DATABASE_NO_MORE_RECORDS";
+    case WINBIO_I_MORE_DATA:
+        return "WINBIO_I_MORE_DATA";
     default: {
         char text[16];
         std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
@@ -189,8 +205,8 @@ Identification ServiceUnit::Identify(const Capture& probe) {
     std::size_t payloadSize = 0, hashSize = 0;
     std::uint32_t reject = 0;
     const Clock::time_point start = Clock::now();
-    id.hr = table_->IdentifyFeatureSet(pipeline_, &id.identity, &id.subFactor, &payload, &payloadSize, &hash,
-                                       &hashSize, &reject);
+    id.hr = table_->IdentifyFeatureSet(pipeline_, &id.identity, &id.subFactor, &payload, &payloadSize, &hash, &hashSize,
+                                       &reject);
     id.elapsed = Clock::now() - start;
     Note("IdentifyFeatureSet", id.hr, WINBIO_E_UNKNOWN_ID);
     return id;

@@ -82,18 +82,20 @@ Totals RunKind(ServiceUnit& unit, const std::vector<Finger>& fingers, std::size_
 void PrintTotals(const Totals& t, std::size_t hint, const MemberFailures& failures) {
     std::printf("  enrolled %zu of %zu users (sample hint %zu; %zu samples handed over; duplicate check found %zu)\n",
                 t.enrolled, t.fingers, hint, t.enrollSamples, t.duplicates);
-    std::printf("  verification: %zu genuine attempts, %zu rejected (FRR %.2f%%); %zu impostor attempts "
-                "(each probe claiming every other user), %zu accepted (FAR %.2f%%)\n",
-                t.genuine, t.falseRejects, Percent(t.falseRejects, t.genuine), t.impostor,
-                t.falseAccepts, Percent(t.falseAccepts, t.impostor));
+    std::printf(
+        "  verification: %zu genuine attempts, %zu rejected (FRR %.2f%%); %zu impostor attempts "
+        "(each probe claiming every other user), %zu accepted (FAR %.2f%%)\n",
+        t.genuine, t.falseRejects, Percent(t.falseRejects, t.genuine), t.impostor, t.falseAccepts,
+        Percent(t.falseAccepts, t.impostor));
     const std::size_t none = t.identifications - t.identifiedRight - t.identifiedWrong;
     std::printf("  identification against all %zu users: %zu attempts, %zu right (%.2f%%), %zu wrong, %zu none\n",
                 t.enrolled, t.identifications, t.identifiedRight, Percent(t.identifiedRight, t.identifications),
                 t.identifiedWrong, none);
     const Timing v = Summarise(t.verifyTimes), i = Summarise(t.identifyTimes);
-    std::printf("  wall clock per VerifyFeatureSet: median %.1f ms, mean %.1f ms (%zu calls); per IdentifyFeatureSet: "
-                "median %.1f ms, mean %.1f ms (%zu calls)\n",
-                v.medianMs, v.meanMs, v.count, i.medianMs, i.meanMs, i.count);
+    std::printf(
+        "  wall clock per VerifyFeatureSet: median %.1f ms, mean %.1f ms (%zu calls); per IdentifyFeatureSet: "
+        "median %.1f ms, mean %.1f ms (%zu calls)\n",
+        v.medianMs, v.meanMs, v.count, i.medianMs, i.meanMs, i.count);
     std::printf("  member failures: %s\n", DescribeFailures(failures).c_str());
 }
 
@@ -117,8 +119,7 @@ int main(int argc, char** argv) {
     std::string sets;
     std::uint32_t set = 0;
     for (const char* name : {"fvc2002_db1_b", "fvc2002_db2_b"}) {
-        std::vector<Finger> fingers =
-            FvcFingers(folder + "/fingerprint/" + name, name, ++set, kFingerprintSubFactor);
+        std::vector<Finger> fingers = FvcFingers(folder + "/fingerprint/" + name, name, ++set, kFingerprintSubFactor);
         if (fingers.empty()) continue;
         sets += (sets.empty() ? "" : ", ") + std::string(name);
         for (Finger& f : fingers) prints.push_back(std::move(f));
@@ -158,10 +159,11 @@ int main(int argc, char** argv) {
 
         std::printf("engine adapter road: %s through the service host, captures from %s\n",
                     std::filesystem::path(adapter->Path()).filename().string().c_str(), folder.c_str());
-        std::printf("a fingerprint unit and a vein unit, one storage stand-in, the adapter's default settings;\n"
-                    "identities of their own per finger, sub-factor %u for prints, %u for veins; each finger\n"
-                    "enrolled from its first captures, every later capture a probe\n",
-                    kFingerprintSubFactor, kVeinSubFactor);
+        std::printf(
+            "a fingerprint unit and a vein unit, one storage stand-in, the adapter's default settings;\n"
+            "identities of their own per finger, sub-factor %u for prints, %u for veins; each finger\n"
+            "enrolled from its first captures, every later capture a probe\n",
+            kFingerprintSubFactor, kVeinSubFactor);
 
         struct Kind {
             const char* title;
@@ -171,8 +173,8 @@ int main(int argc, char** argv) {
             const std::vector<Finger>& fingers;
         };
         const Kind kinds[] = {
-            {"fingerprint", sets + " as 320 x 480 frames: " + FingerCounts(prints), fingerprintUnit,
-             fingerprintAttach, prints},
+            {"fingerprint", sets + " as 320 x 480 frames: " + FingerCounts(prints), fingerprintUnit, fingerprintAttach,
+             prints},
             {"vein", "vein, 200 x 400: " + FingerCounts(veins), veinUnit, veinAttach, veins},
         };
         for (const Kind& kind : kinds) {

@@ -41,7 +41,8 @@ public:
 
     virtual std::uint32_t GetProperty(MsiHandle install, const wchar_t* name, wchar_t* buffer, std::uint32_t* size) = 0;
     virtual std::uint32_t SetProperty(MsiHandle install, const wchar_t* name, const wchar_t* value) = 0;
-    virtual std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer, std::uint32_t* size) = 0;
+    virtual std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer,
+                                        std::uint32_t* size) = 0;
     virtual std::uint32_t SetTargetPath(MsiHandle install, const wchar_t* folder, const wchar_t* path) = 0;
     virtual std::uint32_t GetProductInfo(const wchar_t* product, const wchar_t* attribute, wchar_t* buffer,
                                          std::uint32_t* size) = 0;

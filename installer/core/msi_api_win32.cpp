@@ -46,7 +46,8 @@ std::uint32_t WindowsMsiApi::SetProperty(MsiHandle install, const wchar_t* name,
     return MsiSetPropertyW(install, name, value);
 }
 
-std::uint32_t WindowsMsiApi::GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer, std::uint32_t* size) {
+std::uint32_t WindowsMsiApi::GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer,
+                                           std::uint32_t* size) {
     return WithSize(size, [&](DWORD* n) { return MsiGetTargetPathW(install, folder, buffer, n); });
 }
 
@@ -85,7 +86,9 @@ std::uint32_t WindowsMsiApi::RecordGetString(MsiHandle record, unsigned field, w
 
 int WindowsMsiApi::RecordGetInteger(MsiHandle record, unsigned field) { return MsiRecordGetInteger(record, field); }
 
-std::uint32_t WindowsMsiApi::RecordDataSize(MsiHandle record, unsigned field) { return MsiRecordDataSize(record, field); }
+std::uint32_t WindowsMsiApi::RecordDataSize(MsiHandle record, unsigned field) {
+    return MsiRecordDataSize(record, field);
+}
 
 std::uint32_t WindowsMsiApi::RecordReadStream(MsiHandle record, unsigned field, char* buffer, std::uint32_t* size) {
     return WithSize(size, [&](DWORD* n) { return MsiRecordReadStream(record, field, buffer, n); });
@@ -113,7 +116,8 @@ std::uint32_t WindowsMsiApi::SetFeatureState(MsiHandle install, const wchar_t* f
 
 std::uint32_t WindowsMsiApi::GetFeatureCost(MsiHandle install, const wchar_t* feature, int tree, int state, int* cost) {
     INT c = 0;
-    const UINT rc = MsiGetFeatureCostW(install, feature, static_cast<MSICOSTTREE>(tree), static_cast<INSTALLSTATE>(state), &c);
+    const UINT rc =
+        MsiGetFeatureCostW(install, feature, static_cast<MSICOSTTREE>(tree), static_cast<INSTALLSTATE>(state), &c);
     *cost = c;
     return rc;
 }
@@ -122,7 +126,9 @@ int WindowsMsiApi::EvaluateCondition(MsiHandle install, const wchar_t* condition
     return MsiEvaluateConditionW(install, condition);
 }
 
-std::uint32_t WindowsMsiApi::DoAction(MsiHandle install, const wchar_t* action) { return MsiDoActionW(install, action); }
+std::uint32_t WindowsMsiApi::DoAction(MsiHandle install, const wchar_t* action) {
+    return MsiDoActionW(install, action);
+}
 
 std::uint32_t WindowsMsiApi::VerifyDiskSpace(MsiHandle install) { return MsiVerifyDiskSpace(install); }
 
@@ -130,9 +136,9 @@ std::uint32_t WindowsMsiApi::LastSystemError() { return GetLastError(); }
 
 std::wstring WindowsMsiApi::SystemMessage(std::uint32_t code) {
     LPWSTR text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   reinterpret_cast<LPWSTR>(&text), 512, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 512, nullptr);
     std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
     if (text) LocalFree(text);
     return message;

@@ -9,7 +9,8 @@ class WindowsMsiApi : public MsiApi {
 public:
     std::uint32_t GetProperty(MsiHandle install, const wchar_t* name, wchar_t* buffer, std::uint32_t* size) override;
     std::uint32_t SetProperty(MsiHandle install, const wchar_t* name, const wchar_t* value) override;
-    std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer, std::uint32_t* size) override;
+    std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer,
+                                std::uint32_t* size) override;
     std::uint32_t SetTargetPath(MsiHandle install, const wchar_t* folder, const wchar_t* path) override;
     std::uint32_t GetProductInfo(const wchar_t* product, const wchar_t* attribute, wchar_t* buffer,
                                  std::uint32_t* size) override;

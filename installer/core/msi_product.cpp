@@ -101,13 +101,13 @@ MsiHandle CMsiProduct::ActiveDatabase() const {
 bool CMsiProduct::ConditionHolds(const std::wstring& condition) const {
     if (condition.empty()) return true;
     switch (Msi().EvaluateCondition(m_hInstall, condition.c_str())) {
-        case kConditionFalse:
-            return false;
-        case kConditionTrue:
-        case kConditionNone:
-            return true;
-        default:
-            throw CMsiException(kErrorInvalidParameter);
+    case kConditionFalse:
+        return false;
+    case kConditionTrue:
+    case kConditionNone:
+        return true;
+    default:
+        throw CMsiException(kErrorInvalidParameter);
     }
 }
 
@@ -115,9 +115,9 @@ void CMsiProduct::RunUiSequence() {
     const int state = QueryProductState();
     MsiHandleHolder database(ActiveDatabase());
     MsiHandleHolder view, record;
-    Check(Msi().DatabaseOpenView(database.get(),
-                                 L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallUISequence` ORDER BY `Sequence`",
-                                 view.out()),
+    Check(Msi().DatabaseOpenView(
+              database.get(), L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallUISequence` ORDER BY `Sequence`",
+              view.out()),
           m_hInstall);
     Check(Msi().ViewExecute(view.get(), 0), m_hInstall);
     for (;;) {
@@ -162,7 +162,8 @@ void CMsiProduct::ReadFeatures(MsiHandle database) {
         int installed = 0, action = 0;
         Check(Msi().GetFeatureState(m_hInstall, item->m_strFeature.c_str(), &installed, &action), m_hInstall);
         int cost = 0;
-        Check(Msi().GetFeatureCost(m_hInstall, item->m_strFeature.c_str(), kCostTreeSelfOnly, action, &cost), m_hInstall);
+        Check(Msi().GetFeatureCost(m_hInstall, item->m_strFeature.c_str(), kCostTreeSelfOnly, action, &cost),
+              m_hInstall);
         item->m_nInstalled = MapInstallState(installed);
         item->m_nAction = MapInstallState(action);
         item->m_nCost = UnitsToBytes(cost);
@@ -200,7 +201,8 @@ void CMsiProduct::ReadLicense(MsiHandle database) {
 void CMsiProduct::Load() {
     if (m_strProductName.empty()) m_strProductName = RequiredProperty(L"ProductName");
     Check(GetTargetPathString(m_hInstall, L"INSTALLLOCATION", m_strInstallFolder), m_hInstall);
-    m_bHasStartMenuFolder = GetTargetPathString(m_hInstall, L"PRODUCTSTARTMENUFOLDER", m_strStartMenuFolder) == kErrorSuccess;
+    m_bHasStartMenuFolder =
+        GetTargetPathString(m_hInstall, L"PRODUCTSTARTMENUFOLDER", m_strStartMenuFolder) == kErrorSuccess;
     std::wstring shortcut;
     if (GetPropertyString(m_hInstall, L"INSTALLDESKTOPSHORTCUT", shortcut) == kErrorSuccess && !shortcut.empty()) {
         m_bDesktopShortcutOffered = true;

@@ -33,24 +33,29 @@ std::uint32_t ReadString(std::uint32_t firstSize, Call call, std::wstring& text)
 }  // namespace
 
 std::uint32_t GetRecordString(MsiHandle record, unsigned field, std::wstring& text) {
-    return ReadString(0, [&](wchar_t* b, std::uint32_t* n) { return Msi().RecordGetString(record, field, b, n); }, text);
+    return ReadString(
+        0, [&](wchar_t* b, std::uint32_t* n) { return Msi().RecordGetString(record, field, b, n); }, text);
 }
 
 std::uint32_t GetPropertyString(MsiHandle install, const wchar_t* name, std::wstring& text) {
-    return ReadString(1, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetProperty(install, name, b, n); }, text);
+    return ReadString(
+        1, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetProperty(install, name, b, n); }, text);
 }
 
 std::uint32_t GetTargetPathString(MsiHandle install, const wchar_t* folder, std::wstring& text) {
-    return ReadString(0, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetTargetPath(install, folder, b, n); }, text);
+    return ReadString(
+        0, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetTargetPath(install, folder, b, n); }, text);
 }
 
 std::uint32_t FormatRecordString(MsiHandle install, MsiHandle record, std::wstring& text) {
-    return ReadString(1, [&](wchar_t* b, std::uint32_t* n) { return Msi().FormatRecord(install, record, b, n); }, text);
+    return ReadString(
+        1, [&](wchar_t* b, std::uint32_t* n) { return Msi().FormatRecord(install, record, b, n); }, text);
 }
 
 std::uint32_t GetProductVersionString(const wchar_t* productCode, std::wstring& text) {
     return ReadString(
-        1, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetProductInfo(productCode, L"VersionString", b, n); }, text);
+        1, [&](wchar_t* b, std::uint32_t* n) { return Msi().GetProductInfo(productCode, L"VersionString", b, n); },
+        text);
 }
 
 }  // namespace perivox

@@ -99,17 +99,17 @@ void SetupFlows::RunMaintenanceWizard(CMsiProduct& product, MsiHandle install) {
     PageResult(pages_.Maintenance(title_, singleFeature, product.m_bSimpleInstall, &choice));
     operation_ = choice;
     switch (choice) {
-        case kOperationRepair:
-            Repair(install);
-            break;
-        case kOperationModify:
-            PageResult(pages_.CustomProduct(title_, product, true));
-            break;
-        case kOperationRemove:
-            Remove(install);
-            break;
-        default:
-            break;
+    case kOperationRepair:
+        Repair(install);
+        break;
+    case kOperationModify:
+        PageResult(pages_.CustomProduct(title_, product, true));
+        break;
+    case kOperationRemove:
+        Remove(install);
+        break;
+    default:
+        break;
     }
 }
 

@@ -8,8 +8,10 @@ std::wstring ApplicationCommandLine(const std::wstring& line) {
     std::size_t i = 0;
     bool quoted = false;
     for (; i < line.size(); ++i) {
-        if (line[i] == L'"') quoted = !quoted;
-        else if (!quoted && (line[i] == L' ' || line[i] == L'\t')) break;
+        if (line[i] == L'"')
+            quoted = !quoted;
+        else if (!quoted && (line[i] == L' ' || line[i] == L'\t'))
+            break;
     }
     while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
     return line.substr(i);

@@ -57,13 +57,14 @@ int main(int argc, char** argv) {
     for (const auto& f : {lines, versions, strings}) std::filesystem::create_directories(f);
 
     using namespace std::string_literals;
-    const std::string pack = "-pack\0-msi\0C:\\pkg\\other.msi\0-out\0C:\\out\\Setup.exe\0-prname\0Other Scanner\0"
-                             "-filedsc\0Other Scanner Setup\0-ver\0009.1.234.5678"s;
-    for (const std::string& line : {
-             ""s, "\"C:\\Program Files\\Perivox.exe\"  -silentinstall"s, "Perivox.exe\t-silentremove -silentrepair"s,
-             pack, "-silentinstall"s, "-silentremove"s, "-silentrepair"s, "-silentInstall"s, "-msi:C:\\pkg\\a.msi"s,
-             "-pack\0-msi\0a.msi\0-out\0b.exe"s, "-msi\0-out\0name"s, "-ver\0-msi\0x"s, "-prname"s,
-             "-silentinstall\0-silentremove\0-pack"s, "\"quoted name\" rest \"of\" it"s}) {
+    const std::string pack =
+        "-pack\0-msi\0C:\\pkg\\other.msi\0-out\0C:\\out\\Setup.exe\0-prname\0Other Scanner\0"
+        "-filedsc\0Other Scanner Setup\0-ver\0009.1.234.5678"s;
+    for (const std::string& line :
+         {""s, "\"C:\\Program Files\\Perivox.exe\"  -silentinstall"s, "Perivox.exe\t-silentremove -silentrepair"s, pack,
+          "-silentinstall"s, "-silentremove"s, "-silentrepair"s, "-silentInstall"s, "-msi:C:\\pkg\\a.msi"s,
+          "-pack\0-msi\0a.msi\0-out\0b.exe"s, "-msi\0-out\0name"s, "-ver\0-msi\0x"s, "-prname"s,
+          "-silentinstall\0-silentremove\0-pack"s, "\"quoted name\" rest \"of\" it"s}) {
         WriteSeed(lines, Bytes(line));
     }
 
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         const std::vector<perivox::VersionText> shipped = r.texts;
         for (std::size_t k = 0; k < order.size(); ++k) r.texts[k] = shipped[order[k]];
         std::vector<std::uint8_t> block = perivox::BuildVersionBlock(r);
-        const auto v = perivox::FindVersionValue(block.data(), block.size(), u"\\StringFileInfo\\040904b0\\ProductName");
+        const auto v =
+            perivox::FindVersionValue(block.data(), block.size(), u"\\StringFileInfo\\040904b0\\ProductName");
         if (!v) {
             g_ok = false;
             continue;
@@ -130,9 +132,11 @@ int main(int argc, char** argv) {
         WriteSeed(strings, w.Bytes());
         // An empty value at once; an unknown property; a text without its NUL; the size that
         // cannot grow.
-        for (const std::vector<std::uint8_t>& answer :
-             {std::vector<std::uint8_t>{0, 0, 0, 0, 0}, {2, 0x45, 0x06, 0, 0, 0, 0}, {1, 5, 0, 0, 0, 0, 5, 1, 5, 0, 'a', 'b', 'c', 'd', 'e'},
-              {1, 0xFA, 0, 0, 0}, {1, 0xF8, 0x00, 0x10, 0, 0, 0, 0, 0xF5, 2, 0, 0}}) {
+        for (const std::vector<std::uint8_t>& answer : {std::vector<std::uint8_t>{0, 0, 0, 0, 0},
+                                                        {2, 0x45, 0x06, 0, 0, 0, 0},
+                                                        {1, 5, 0, 0, 0, 0, 5, 1, 5, 0, 'a', 'b', 'c', 'd', 'e'},
+                                                        {1, 0xFA, 0, 0, 0},
+                                                        {1, 0xF8, 0x00, 0x10, 0, 0, 0, 0, 0xF5, 2, 0, 0}}) {
             perivox::fuzz::Writer a;
             a.Byte(reader);
             a.Raw(answer);

@@ -55,13 +55,20 @@ public:
         const std::uint8_t code = in_.Byte();
         c.code = code == 0 ? kErrorSuccess : code == 1 ? kErrorMoreData : in_.U16();
         const std::uint8_t sizeChoice = in_.Byte();
-        if (sizeChoice < 0xF0) c.reported = sizeChoice;
-        else if (sizeChoice < 0xF8) c.reported = *size + (sizeChoice - 0xF4);
-        else if (sizeChoice == 0xF8) c.reported = in_.U16();
-        else if (sizeChoice == 0xF9) c.reported = std::uint32_t{in_.U16()} * 64;
-        else if (sizeChoice == 0xFA) c.reported = std::numeric_limits<std::uint32_t>::max();
-        else if (sizeChoice == 0xFB) c.reported = std::numeric_limits<std::uint32_t>::max() - 1;
-        else c.reported = *size;
+        if (sizeChoice < 0xF0)
+            c.reported = sizeChoice;
+        else if (sizeChoice < 0xF8)
+            c.reported = *size + (sizeChoice - 0xF4);
+        else if (sizeChoice == 0xF8)
+            c.reported = in_.U16();
+        else if (sizeChoice == 0xF9)
+            c.reported = std::uint32_t{in_.U16()} * 64;
+        else if (sizeChoice == 0xFA)
+            c.reported = std::numeric_limits<std::uint32_t>::max();
+        else if (sizeChoice == 0xFB)
+            c.reported = std::numeric_limits<std::uint32_t>::max() - 1;
+        else
+            c.reported = *size;
         if (c.reported > (1u << 18) && c.reported != std::numeric_limits<std::uint32_t>::max()) c.reported = 1u << 18;
         const std::uint8_t fill = in_.Byte();
         std::wstring text = in_.Text();
@@ -85,7 +92,8 @@ public:
         Require(reader == 1 && install == kInstall && std::wcscmp(name, kName) == 0, "GetProperty: wrong key");
         return Answer(buffer, size);
     }
-    std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer, std::uint32_t* size) override {
+    std::uint32_t GetTargetPath(MsiHandle install, const wchar_t* folder, wchar_t* buffer,
+                                std::uint32_t* size) override {
         Require(reader == 2 && install == kInstall && std::wcscmp(folder, kName) == 0, "GetTargetPath: wrong key");
         return Answer(buffer, size);
     }
@@ -145,11 +153,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring text = before;
     std::uint32_t rc = 0;
     switch (msi.reader) {
-        case 0: rc = GetRecordString(kRecord, kField, text); break;
-        case 1: rc = GetPropertyString(kInstall, kName, text); break;
-        case 2: rc = GetTargetPathString(kInstall, kName, text); break;
-        case 3: rc = FormatRecordString(kInstall, kRecord, text); break;
-        default: rc = GetProductVersionString(kProduct, text); break;
+    case 0:
+        rc = GetRecordString(kRecord, kField, text);
+        break;
+    case 1:
+        rc = GetPropertyString(kInstall, kName, text);
+        break;
+    case 2:
+        rc = GetTargetPathString(kInstall, kName, text);
+        break;
+    case 3:
+        rc = FormatRecordString(kInstall, kRecord, text);
+        break;
+    default:
+        rc = GetProductVersionString(kProduct, text);
+        break;
     }
 
     Require(!msi.calls.empty() && msi.calls.size() <= 2, "not one or two calls");
@@ -157,12 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t firstSize = msi.reader == 0 || msi.reader == 2 ? 0 : 1;
     Require(first.declared == firstSize, "the first call declared another size");
     if (first.code != kErrorSuccess && first.code != kErrorMoreData) {
-        Require(msi.calls.size() == 1 && rc == first.code && text == before, "a refusal was not handed back as it came");
+        Require(msi.calls.size() == 1 && rc == first.code && text == before,
+                "a refusal was not handed back as it came");
         return 0;
     }
     if (msi.calls.size() == 1) {
-        Require(first.reported == std::numeric_limits<std::uint32_t>::max() && rc == kErrorOutOfMemory && text == before,
-                "no second call without a size that cannot grow");
+        Require(
+            first.reported == std::numeric_limits<std::uint32_t>::max() && rc == kErrorOutOfMemory && text == before,
+            "no second call without a size that cannot grow");
         return 0;
     }
     const Call& second = msi.calls[1];
@@ -173,11 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::size_t nul = second.written.find(L'\0');
-    const std::wstring expected =
-        nul != std::wstring::npos ? second.written.substr(0, nul)
+    const std::wstring expected = nul != std::wstring::npos ? second.written.substr(0, nul)
                                   : second.terminated || second.declared == second.written.size()
-                                        ? second.written
-                                        : second.written + std::wstring(second.declared - second.written.size(), L'y');
+                                      ? second.written
+                                      : second.written + std::wstring(second.declared - second.written.size(), L'y');
     Require(text == expected, "the text is not what was written up to its first NUL");
     return 0;
 }

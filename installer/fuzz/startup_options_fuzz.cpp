@@ -30,8 +30,10 @@ void CheckApplicationLine(const std::wstring& line) {
     while (!name.empty() && Blank(name.back())) name.pop_back();
     bool quoted = false;
     for (wchar_t c : name) {
-        if (c == L'"') quoted = !quoted;
-        else Require(quoted || !Blank(c), "the program's name was cut past a blank");
+        if (c == L'"')
+            quoted = !quoted;
+        else
+            Require(quoted || !Blank(c), "the program's name was cut past a blank");
     }
     if (!rest.empty()) Require(name.size() < line.size() - rest.size(), "the name runs into the arguments");
 }
@@ -41,8 +43,10 @@ struct Value {
     std::wstring CStartupOptions::*field;
 };
 const Value kValues[] = {
-    {L"-msi", &CStartupOptions::m_strMsi},         {L"-out", &CStartupOptions::m_strOut},
-    {L"-prname", &CStartupOptions::m_strProductName}, {L"-filedsc", &CStartupOptions::m_strFileDescription},
+    {L"-msi", &CStartupOptions::m_strMsi},
+    {L"-out", &CStartupOptions::m_strOut},
+    {L"-prname", &CStartupOptions::m_strProductName},
+    {L"-filedsc", &CStartupOptions::m_strFileDescription},
     {L"-ver", &CStartupOptions::m_strVersion},
 };
 
@@ -88,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::wstring> arguments(1);
     for (wchar_t c : line) {
-        if (c == L'\0') arguments.emplace_back();
-        else arguments.back() += c;
+        if (c == L'\0')
+            arguments.emplace_back();
+        else
+            arguments.back() += c;
     }
     CStartupOptions options;
     options.ParseArguments(arguments);

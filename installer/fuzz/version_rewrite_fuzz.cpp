@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     api.languages.assign(allLanguages, allLanguages + ((flags >> 1) & 3));
 
     CStartupOptions options;
-    options.ParseArguments({L"-pack", L"-msi", L"in.msi", L"-out", L"out.exe", L"-prname", name, L"-filedsc", description,
-                            L"-ver", version});
+    options.ParseArguments({L"-pack", L"-msi", L"in.msi", L"-out", L"out.exe", L"-prname", name, L"-filedsc",
+                            description, L"-ver", version});
     const PackApi::Handle update = 0x77;
     const bool done = RewriteVersionInfo(api, options, update, L"out.exe");
     if (!done) {
@@ -174,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(out.size() == length && length <= before.size(), "the queued block is not the block's own length");
 
     // The translation as the original block has it.
-    const std::optional<VersionValue> translation = FindVersionValue(before.data(), length, u"\\VarFileInfo\\Translation");
+    const std::optional<VersionValue> translation =
+        FindVersionValue(before.data(), length, u"\\VarFileInfo\\Translation");
     Require(translation && translation->offset + 4 <= length, "rewrote a block without a translation");
     const std::uint16_t language = Get16(before.data() + translation->offset);
     const std::uint16_t codepage = Get16(before.data() + translation->offset + 2);
@@ -199,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<VersionValue> fixed = FindVersionValue(out.data(), out.size(), u"\\");
     Require(fixed && fixed->offset + 24 <= out.size(), "the fixed part is not in the block");
     const std::uint8_t* f = out.data() + fixed->offset;
-    const std::uint32_t ms = static_cast<std::uint32_t>(n[0]) << 16 | n[1], ls = static_cast<std::uint32_t>(n[2]) << 16 | n[3];
+    const std::uint32_t ms = static_cast<std::uint32_t>(n[0]) << 16 | n[1],
+                        ls = static_cast<std::uint32_t>(n[2]) << 16 | n[3];
     Require(Get32(f + 8) == ms && Get32(f + 12) == ls && Get32(f + 16) == ms && Get32(f + 20) == ls,
             "the fixed part does not carry the numbers");
     return 0;

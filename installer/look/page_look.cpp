@@ -18,7 +18,12 @@ PageBackground CurrentPageBackground() { return g_source(); }
 
 bool IsPageTitleId(int id) {
     switch (id) {
-    case 1002: case 1023: case 1028: case 1035: case 1041: case 1045:
+    case 1002:
+    case 1023:
+    case 1028:
+    case 1035:
+    case 1041:
+    case 1045:
         return true;
     default:
         return false;
@@ -61,7 +66,8 @@ void BringToFront(HWND window) {
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void ShowPageErrorBox(HWND owner, std::uint32_t code, const std::wstring& description, const std::wstring& productName) {
+void ShowPageErrorBox(HWND owner, std::uint32_t code, const std::wstring& description,
+                      const std::wstring& productName) {
     const std::wstring shown = description.empty() ? appfw::LoadResourceString(IDS_NONE) : description;
     const std::wstring text =
         FillTextFields(appfw::LoadResourceString(IDS_ERROR_OCCURRED), {std::int64_t{code}, shown});
@@ -75,8 +81,8 @@ void ShowPageErrorBox(HWND owner, const CMsiException& error, const std::wstring
 }  // namespace perivox
 
 BEGIN_MESSAGE_MAP(CBitmapDialog, appfw::CDialog)
-    ON_WM_ERASEBKGND()
-    ON_WM_CTLCOLOR()
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 BOOL CBitmapDialog::OnEraseBkgnd(HDC dc) {
@@ -112,7 +118,8 @@ void CConnerIconMixDlg::CreateCornerIcon(UINT iconId) {
     if (m_iconCtrl.m_hWnd) m_iconCtrl.SetIcon(m_icon);
 }
 
-void CConnerIconMixDlg::SetTitleFont(appfw::CWnd& control, appfw::CFont& font, int height, int weight, const wchar_t* face) {
+void CConnerIconMixDlg::SetTitleFont(appfw::CWnd& control, appfw::CFont& font, int height, int weight,
+                                     const wchar_t* face) {
     if (!control.m_hWnd) return;
     HFONT current = reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT));
     if (!current) current = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -147,7 +154,7 @@ void SharedPageCancel(appfw::CDialog& page, CConnerIconMixDlg& mix) {
 }
 
 BEGIN_MESSAGE_MAP(CBackgroundTabCtrl, appfw::CTabCtrl)
-    ON_WM_ERASEBKGND()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 BOOL CBackgroundTabCtrl::OnEraseBkgnd(HDC dc) {

@@ -5,28 +5,39 @@
 
 std::wstring GetOperationText(std::int32_t operation) {
     switch (operation) {
-    case perivox::kOperationInstall: return appfw::LoadResourceString(IDS_TITLE_INSTALL);
-    case perivox::kOperationRepair: return appfw::LoadResourceString(IDS_TITLE_REPAIR);
-    case perivox::kOperationModify: return appfw::LoadResourceString(IDS_TITLE_MODIFY);
-    case perivox::kOperationRemove: return appfw::LoadResourceString(IDS_TITLE_REMOVE);
-    case perivox::kOperationUpdate: return appfw::LoadResourceString(IDS_TITLE_UPDATE);
-    default: return std::wstring();
+    case perivox::kOperationInstall:
+        return appfw::LoadResourceString(IDS_TITLE_INSTALL);
+    case perivox::kOperationRepair:
+        return appfw::LoadResourceString(IDS_TITLE_REPAIR);
+    case perivox::kOperationModify:
+        return appfw::LoadResourceString(IDS_TITLE_MODIFY);
+    case perivox::kOperationRemove:
+        return appfw::LoadResourceString(IDS_TITLE_REMOVE);
+    case perivox::kOperationUpdate:
+        return appfw::LoadResourceString(IDS_TITLE_UPDATE);
+    default:
+        return std::wstring();
     }
 }
 
 UINT GetOperationIcon(std::int32_t operation) {
     switch (operation) {
     case perivox::kOperationInstall:
-    case perivox::kOperationUpdate: return IDI_OPERATION_INSTALL;
-    case perivox::kOperationRepair: return IDI_OPERATION_REPAIR;
-    case perivox::kOperationModify: return IDI_OPERATION_MODIFY;
-    case perivox::kOperationRemove: return IDI_OPERATION_REMOVE;
-    default: return 0;
+    case perivox::kOperationUpdate:
+        return IDI_OPERATION_INSTALL;
+    case perivox::kOperationRepair:
+        return IDI_OPERATION_REPAIR;
+    case perivox::kOperationModify:
+        return IDI_OPERATION_MODIFY;
+    case perivox::kOperationRemove:
+        return IDI_OPERATION_REMOVE;
+    default:
+        return 0;
     }
 }
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CBitmapDialog)
-    ON_WM_SYSCOMMAND()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CProgressDlg::CProgressDlg() : CBitmapDialog(IDD_PROGRESS, nullptr), CConnerIconMixDlg(this) {}

@@ -3,9 +3,9 @@
 #include "installer/look/look_resource_ids.h"
 
 BEGIN_MESSAGE_MAP(UnpackProgressDlg, appfw::CDialog)
-    ON_COMMAND(IDCANCEL, &UnpackProgressDlg::OnCancelClicked)
-    ON_MESSAGE(WM_UNPACK_PROGRESS, &UnpackProgressDlg::OnUnpackProgress)
-    ON_MESSAGE(WM_UNPACK_MODE, &UnpackProgressDlg::OnUnpackMode)
+ON_COMMAND(IDCANCEL, &UnpackProgressDlg::OnCancelClicked)
+ON_MESSAGE(WM_UNPACK_PROGRESS, &UnpackProgressDlg::OnUnpackProgress)
+ON_MESSAGE(WM_UNPACK_MODE, &UnpackProgressDlg::OnUnpackMode)
 END_MESSAGE_MAP()
 
 UnpackProgressDlg::UnpackProgressDlg() : appfw::CDialog(IDD_UNPACK_PROGRESS, nullptr) {}
@@ -51,8 +51,10 @@ LRESULT UnpackProgressDlg::OnUnpackProgress(WPARAM percent, LPARAM) {
 }
 
 LRESULT UnpackProgressDlg::OnUnpackMode(WPARAM mode, LPARAM) {
-    if (mode == 1) SetExtractingMode();
-    else if (mode == 2) SetPreparingMode();
+    if (mode == 1)
+        SetExtractingMode();
+    else if (mode == 2)
+        SetPreparingMode();
     return 0;
 }
 
@@ -84,8 +86,10 @@ void CProgressThread::StopWindowThread() {
 BOOL CProgressThread::InitInstance() {
     m_parent.m_hWnd = m_parentWnd;
     if (!m_dialog.Create(IDD_UNPACK_PROGRESS, m_parentWnd ? &m_parent : nullptr)) return FALSE;
-    if (m_startExtracting) m_dialog.SetExtractingMode();
-    else m_dialog.SetPreparingMode();
+    if (m_startExtracting)
+        m_dialog.SetExtractingMode();
+    else
+        m_dialog.SetPreparingMode();
     ShowWindow(m_dialog.m_hWnd, SW_SHOW);
     m_pMainWnd = &m_dialog;
     SetEvent(m_ready);

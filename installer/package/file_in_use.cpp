@@ -4,7 +4,7 @@
 #include "installer/package/package_resource_ids.h"
 
 BEGIN_MESSAGE_MAP(CFileInUse, CBitmapDialog)
-    ON_BN_CLICKED(IDC_FILE_IN_USE_RETRY, &CFileInUse::OnBnClickedRetry)
+ON_BN_CLICKED(IDC_FILE_IN_USE_RETRY, &CFileInUse::OnBnClickedRetry)
 END_MESSAGE_MAP()
 
 CFileInUse::CFileInUse(const std::wstring& caption, const std::vector<std::wstring>& fields, appfw::CWnd* parent)
@@ -45,8 +45,8 @@ void CFileInUse::FillProcessList() {
     RECT client{};
     GetClientRect(list, &client);
     const int perPage = static_cast<int>(::SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
-    const perivox::ColumnWidths widths =
-        perivox::FileInUseColumns(client.right - client.left, processPairs.size(), perPage, GetSystemMetrics(SM_CXHSCROLL));
+    const perivox::ColumnWidths widths = perivox::FileInUseColumns(client.right - client.left, processPairs.size(),
+                                                                   perPage, GetSystemMetrics(SM_CXHSCROLL));
 
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;

@@ -3,7 +3,7 @@
 #include "installer/package/package_resource_ids.h"
 
 BEGIN_MESSAGE_MAP(CFinishDlg, CBitmapDialog)
-    ON_BN_CLICKED(IDC_FINISH_BUTTON, &CFinishDlg::OnFinishClicked)
+ON_BN_CLICKED(IDC_FINISH_BUTTON, &CFinishDlg::OnFinishClicked)
 END_MESSAGE_MAP()
 
 CFinishDlg::CFinishDlg(const std::wstring& caption, const std::wstring& productName, std::int32_t operation,

@@ -27,9 +27,12 @@ unsigned FinishTextId(std::int32_t operation, FinishResult result) {
 
 unsigned FinishIconId(FinishResult result) {
     switch (result) {
-    case FinishResult::Succeeded: return IDI_RESULT_SUCCEEDED;
-    case FinishResult::CancelledByUser: return IDI_RESULT_CANCELLED;
-    case FinishResult::Interrupted: return IDI_RESULT_INTERRUPTED;
+    case FinishResult::Succeeded:
+        return IDI_RESULT_SUCCEEDED;
+    case FinishResult::CancelledByUser:
+        return IDI_RESULT_CANCELLED;
+    case FinishResult::Interrupted:
+        return IDI_RESULT_INTERRUPTED;
     }
     return 0;
 }

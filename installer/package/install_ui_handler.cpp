@@ -15,7 +15,8 @@ namespace {
 class SystemShell : public InstallUIShell {
 public:
     void Beep(UINT type) override { MessageBeep(type); }
-    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style, WORD language) override {
+    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style,
+                   WORD language) override {
         return MessageBoxExW(owner, text.c_str(), caption.c_str(), style, language);
     }
     INT_PTR RunFilesInUse(const std::wstring& title, const std::vector<std::wstring>& fields) override {
@@ -232,9 +233,12 @@ void CInstallUIHandler::OnProgress() {
 
 void CInstallUIHandler::OnCommonData() {
     if (!Has(2)) return;
-    if (m_fields[1] == L"0") m_languageId = static_cast<std::uint16_t>(FieldInteger(m_fields[2]));
-    else if (m_fields[1] == L"1") m_caption = m_fields[2];
-    else if (m_fields[1] == L"2" && m_progressWindow) m_progressWindow->ShowCloseButton(m_fields[2] == L"1");
+    if (m_fields[1] == L"0")
+        m_languageId = static_cast<std::uint16_t>(FieldInteger(m_fields[2]));
+    else if (m_fields[1] == L"1")
+        m_caption = m_fields[2];
+    else if (m_fields[1] == L"2" && m_progressWindow)
+        m_progressWindow->ShowCloseButton(m_fields[2] == L"1");
 }
 
 int CInstallUIHandler::PumpMessages() {

@@ -27,7 +27,8 @@ class InstallUIShell {
 public:
     virtual ~InstallUIShell() = default;
     virtual void Beep(UINT type) = 0;
-    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style, WORD language) = 0;
+    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style,
+                           WORD language) = 0;
     // The files-in-use page, modal: IDRETRY, IDOK (continue) or IDCANCEL.
     virtual INT_PTR RunFilesInUse(const std::wstring& title, const std::vector<std::wstring>& fields) = 0;
 };

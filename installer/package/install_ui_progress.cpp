@@ -11,10 +11,11 @@ std::int32_t FieldInteger(const std::wstring& text) {
     if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
     std::int64_t value = 0;
     constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) value = std::min(limit, value * 10 + (text[i] - L'0'));
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        value = std::min(limit, value * 10 + (text[i] - L'0'));
     if (negative) value = -value;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 void InstallProgressBar::Reset(std::int32_t total, bool forward) {

@@ -63,11 +63,13 @@ ExtractedPackage WritePackageFile(PackageFiles& files, const std::wstring& path,
 
     std::uint64_t written = 0;
     while (written < size) {
-        const std::uint32_t chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPackageChunkSize, size - written));
+        const std::uint32_t chunk =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kPackageChunkSize, size - written));
         rc = files.Write(file, data + written, chunk);
         if (rc != kErrorSuccess) Abandon(files, file, rc);
         written += chunk;
-        if (progress && !progress->Report(ExtractionPercent(written, size))) Abandon(files, file, kErrorInstallUserExit);
+        if (progress && !progress->Report(ExtractionPercent(written, size)))
+            Abandon(files, file, kErrorInstallUserExit);
     }
     // Whatever sits at the name (an old package, a planted link) is replaced, not followed.
     rc = files.MoveInto(file, path);

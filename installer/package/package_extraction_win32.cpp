@@ -85,7 +85,7 @@ DWORD RenameOpenFile(HANDLE file, const std::wstring& path) {
     info->FileNameLength = static_cast<DWORD>(path.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, path.c_str(), info->FileNameLength);
     return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) ? ERROR_SUCCESS
-                                                                                              : GetLastError();
+                                                                                             : GetLastError();
 }
 
 std::uint32_t WindowsPackageFiles::CreateBeside(const std::wstring& path, File* file) {
@@ -155,8 +155,9 @@ bool UnpackWindowProgress::Report(int percent) {
     return SendMessageW(window_, WM_UNPACK_PROGRESS, static_cast<WPARAM>(percent), 0) != 0;
 }
 
-ExtractedPackage ExtractPackageResource(HMODULE module, const wchar_t* type, WORD resourceId, const std::wstring& folder,
-                                        const std::wstring& programName, HWND unpackWindow, PackageFiles& files) {
+ExtractedPackage ExtractPackageResource(HMODULE module, const wchar_t* type, WORD resourceId,
+                                        const std::wstring& folder, const std::wstring& programName, HWND unpackWindow,
+                                        PackageFiles& files) {
     CResourceBlock block;
     if (!block.Load(module, MAKEINTRESOURCEW(resourceId), type)) RaiseLastError();
     UnpackWindowProgress window(unpackWindow);

@@ -71,8 +71,9 @@ private:
 
 // Writes resource `resourceId` of type `type` in `module` as `programName`.msi in `folder`,
 // with the percentages to `unpackWindow` (null: a silent run). Raises CMsiException.
-ExtractedPackage ExtractPackageResource(HMODULE module, const wchar_t* type, WORD resourceId, const std::wstring& folder,
-                                        const std::wstring& programName, HWND unpackWindow, PackageFiles& files);
+ExtractedPackage ExtractPackageResource(HMODULE module, const wchar_t* type, WORD resourceId,
+                                        const std::wstring& folder, const std::wstring& programName, HWND unpackWindow,
+                                        PackageFiles& files);
 
 // The start-up's extraction: the program's own package into the temporary folder under the
 // program's name, the unpack window of `thread` told (none in a silent run). Hold the result

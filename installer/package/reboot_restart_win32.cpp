@@ -10,7 +10,9 @@ namespace {
 
 class WindowsRebootApi final : public WindowsTokenApi {
 public:
-    bool RequestRestart(std::uint32_t flags, std::uint32_t reason) override { return ExitWindowsEx(flags, reason) != FALSE; }
+    bool RequestRestart(std::uint32_t flags, std::uint32_t reason) override {
+        return ExitWindowsEx(flags, reason) != FALSE;
+    }
 };
 
 }  // namespace

@@ -18,13 +18,16 @@ std::wstring SizeText(UINT formatId, std::int64_t bytes) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CComponentPanel, appfw::CDialog)
-    ON_MESSAGE(WM_NOTIFY, &CComponentPanel::OnNotify)
-    ON_MESSAGE(WM_SHOWWINDOW, &CComponentPanel::OnShowWindow)
-    ON_WM_CTLCOLOR()
+ON_MESSAGE(WM_NOTIFY, &CComponentPanel::OnNotify)
+ON_MESSAGE(WM_SHOWWINDOW, &CComponentPanel::OnShowWindow)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CComponentPanel::CComponentPanel(perivox::CMsiProduct* product, appfw::CButton* installButton, appfw::CWnd*)
-    : appfw::CDialog(IDD_COMPONENT_PANEL, nullptr), CConnerIconMixDlg(this), product(product), m_pInstall(installButton) {}
+    : appfw::CDialog(IDD_COMPONENT_PANEL, nullptr),
+      CConnerIconMixDlg(this),
+      product(product),
+      m_pInstall(installButton) {}
 
 void CComponentPanel::DoDataExchange(appfw::CDataExchange* dx) {
     appfw::CDialog::DoDataExchange(dx);
@@ -152,8 +155,8 @@ LRESULT CComponentPanel::OnShowWindow(WPARAM, LPARAM) {
 }
 
 HBRUSH CComponentPanel::OnCtlColor(HDC dc, HWND control, UINT kind) {
-    const HBRUSH brush = reinterpret_cast<HBRUSH>(
-        DefWindowProcW(m_hWnd, WM_CTLCOLORMSGBOX + kind, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    const HBRUSH brush = reinterpret_cast<HBRUSH>(DefWindowProcW(
+        m_hWnd, WM_CTLCOLORMSGBOX + kind, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     if (kind == CTLCOLOR_STATIC && control == m_spaceRequired.m_hWnd) {
         SetTextColor(dc, lowSpace ? RGB(255, 0, 0) : RGB(0, 0, 0));
     }

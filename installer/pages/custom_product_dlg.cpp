@@ -23,8 +23,8 @@ void Show(appfw::CWnd& panel, bool shown) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCustomProductDlg, CBitmapDialog)
-    ON_BN_CLICKED(IDC_INSTALL, &CCustomProductDlg::OnBnClickedInstall)
-    ON_MESSAGE(WM_NOTIFY, &CCustomProductDlg::OnNotify)
+ON_BN_CLICKED(IDC_INSTALL, &CCustomProductDlg::OnBnClickedInstall)
+ON_MESSAGE(WM_NOTIFY, &CCustomProductDlg::OnNotify)
 END_MESSAGE_MAP()
 
 CCustomProductDlg::CCustomProductDlg(const std::wstring& caption, perivox::CMsiProduct* product, bool modifyMode,
@@ -111,7 +111,8 @@ LRESULT CCustomProductDlg::OnTabSelChange() {
     const auto selected = m_tabs.SendMessage(TCM_GETCURSEL);
     TCITEMW item{};
     item.mask = TCIF_PARAM;
-    if (selected < 0 || !m_tabs.SendMessage(TCM_GETITEMW, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item))) {
+    if (selected < 0 ||
+        !m_tabs.SendMessage(TCM_GETITEMW, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item))) {
         return 0;
     }
     switch (item.lParam) {
@@ -144,7 +145,8 @@ bool CCustomProductDlg::OnInstall() {
         if (!perivox::IsSafeStartMenuName(m_startMenu.GetFolderName())) throw perivox::CMsiException(kErrorInvalidName);
         const bool checked = m_startMenu.m_desktop.SendMessage(BM_GETCHECK) == BST_CHECKED;
         product->m_bDesktopShortcut = checked;
-        const std::uint32_t rc = Msi().SetProperty(product->m_hInstall, L"INSTALLDESKTOPSHORTCUT", checked ? L"1" : L"0");
+        const std::uint32_t rc =
+            Msi().SetProperty(product->m_hInstall, L"INSTALLDESKTOPSHORTCUT", checked ? L"1" : L"0");
         if (rc != 0) throw perivox::CMsiException(rc, product->m_hInstall);
         product->SetStartMenuFolder(m_startMenu.GetFolderPath());
     }

@@ -18,10 +18,10 @@ std::wstring SizeText(UINT formatId, std::int64_t bytes) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInstallFolderPanel, appfw::CDialog)
-    ON_MESSAGE(WM_SHOWWINDOW, &CInstallFolderPanel::OnShowWindow)
-    ON_WM_CTLCOLOR()
-    ON_EN_CHANGE(IDC_FOLDER_EDIT, &CInstallFolderPanel::OnFolderChange)
-    ON_BN_CLICKED(IDC_FOLDER_BROWSE, &CInstallFolderPanel::OnBrowse)
+ON_MESSAGE(WM_SHOWWINDOW, &CInstallFolderPanel::OnShowWindow)
+ON_WM_CTLCOLOR()
+ON_EN_CHANGE(IDC_FOLDER_EDIT, &CInstallFolderPanel::OnFolderChange)
+ON_BN_CLICKED(IDC_FOLDER_BROWSE, &CInstallFolderPanel::OnBrowse)
 END_MESSAGE_MAP()
 
 CInstallFolderPanel::CInstallFolderPanel(perivox::CMsiProduct* product, appfw::CWnd*)
@@ -92,8 +92,8 @@ LRESULT CInstallFolderPanel::OnShowWindow(WPARAM, LPARAM) {
 }
 
 HBRUSH CInstallFolderPanel::OnCtlColor(HDC dc, HWND control, UINT kind) {
-    const HBRUSH brush = reinterpret_cast<HBRUSH>(
-        DefWindowProcW(m_hWnd, WM_CTLCOLORMSGBOX + kind, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    const HBRUSH brush = reinterpret_cast<HBRUSH>(DefWindowProcW(
+        m_hWnd, WM_CTLCOLORMSGBOX + kind, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     if (kind == CTLCOLOR_STATIC && control == m_spaceRequired.m_hWnd) {
         SetTextColor(dc, lowSpace ? RGB(255, 0, 0) : RGB(0, 0, 0));
     }

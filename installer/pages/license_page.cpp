@@ -12,7 +12,8 @@ namespace {
 DWORD CALLBACK LicenseStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* read) {
     auto* stream = reinterpret_cast<LicenceStream*>(cookie);
     const std::size_t left = stream->size - stream->position;
-    const std::size_t n = wanted > 0 && static_cast<std::size_t>(wanted) < left ? static_cast<std::size_t>(wanted) : left;
+    const std::size_t n =
+        wanted > 0 && static_cast<std::size_t>(wanted) < left ? static_cast<std::size_t>(wanted) : left;
     if (n) std::memcpy(buffer, stream->data + stream->position, n);
     stream->position += n;
     *read = static_cast<LONG>(n);
@@ -22,7 +23,7 @@ DWORD CALLBACK LicenseStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wante
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLicenseAgreementDlg, CBitmapDialog)
-    ON_BN_CLICKED(IDC_LICENSE_ACCEPT, &CLicenseAgreementDlg::OnBnClickedAccept)
+ON_BN_CLICKED(IDC_LICENSE_ACCEPT, &CLicenseAgreementDlg::OnBnClickedAccept)
 END_MESSAGE_MAP()
 
 CLicenseAgreementDlg::CLicenseAgreementDlg(const std::wstring& caption, const char* licence, std::uint32_t size,

@@ -4,9 +4,9 @@
 #include "installer/pages/pages_resource_ids.h"
 
 BEGIN_MESSAGE_MAP(CMaintenaceDlg, CBitmapDialog)
-    ON_BN_CLICKED(IDC_CHOICE_MODIFY, &CMaintenaceDlg::OnBnClickedModify)
-    ON_BN_CLICKED(IDC_CHOICE_REPAIR, &CMaintenaceDlg::OnBnClickedRepair)
-    ON_BN_CLICKED(IDC_CHOICE_REMOVE, &CMaintenaceDlg::OnBnClickedRemoveAll)
+ON_BN_CLICKED(IDC_CHOICE_MODIFY, &CMaintenaceDlg::OnBnClickedModify)
+ON_BN_CLICKED(IDC_CHOICE_REPAIR, &CMaintenaceDlg::OnBnClickedRepair)
+ON_BN_CLICKED(IDC_CHOICE_REMOVE, &CMaintenaceDlg::OnBnClickedRemoveAll)
 END_MESSAGE_MAP()
 
 CMaintenaceDlg::CMaintenaceDlg(const std::wstring& caption, bool singleFeature, bool simpleMode, appfw::CWnd* parent)
@@ -42,7 +42,9 @@ BOOL CMaintenaceDlg::OnInitDialog() {
     ShowWindow(m_repair.m_hWnd, layout.repairShown ? SW_SHOW : SW_HIDE);
     ShowWindow(m_repairText.m_hWnd, layout.repairShown ? SW_SHOW : SW_HIDE);
     if (layout.movedUp) MoveChoicesUp();
-    CheckOnly(layout.preselected == 3 ? IDC_CHOICE_MODIFY : layout.preselected == 2 ? IDC_CHOICE_REPAIR : IDC_CHOICE_REMOVE);
+    CheckOnly(layout.preselected == 3   ? IDC_CHOICE_MODIFY
+              : layout.preselected == 2 ? IDC_CHOICE_REPAIR
+                                        : IDC_CHOICE_REMOVE);
     return TRUE;
 }
 

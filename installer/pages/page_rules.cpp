@@ -48,7 +48,9 @@ FeatureTick FeatureTickStep(std::int32_t installed, std::int32_t action, bool no
     return {FeatureCall::None, action};
 }
 
-bool FeatureStartsChecked(std::int32_t installed, std::int32_t action) { return action == kLocal || installed == kLocal; }
+bool FeatureStartsChecked(std::int32_t installed, std::int32_t action) {
+    return action == kLocal || installed == kLocal;
+}
 
 bool IsLowSpace(std::int64_t remainingBytes) { return remainingBytes <= 0; }
 

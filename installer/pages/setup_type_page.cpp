@@ -3,8 +3,8 @@
 #include "installer/pages/pages_resource_ids.h"
 
 BEGIN_MESSAGE_MAP(CSetupTypeDlg, CBitmapDialog)
-    ON_BN_CLICKED(IDC_INSTALL_NOW, &CSetupTypeDlg::OnBnClickedInstallNow)
-    ON_BN_CLICKED(IDC_CUSTOM, &CSetupTypeDlg::OnBnClickedCustom)
+ON_BN_CLICKED(IDC_INSTALL_NOW, &CSetupTypeDlg::OnBnClickedInstallNow)
+ON_BN_CLICKED(IDC_CUSTOM, &CSetupTypeDlg::OnBnClickedCustom)
 END_MESSAGE_MAP()
 
 CSetupTypeDlg::CSetupTypeDlg(const std::wstring& caption, appfw::CWnd* parent)

@@ -92,7 +92,8 @@ void CStartMenuPanel::BuildFolderTree() {
     insert.item.iImage = 0;
     insert.item.iSelectedImage = 0;
     insert.item.lParam = 0;
-    const auto root = reinterpret_cast<HTREEITEM>(m_tree.SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    const auto root =
+        reinterpret_cast<HTREEITEM>(m_tree.SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (!root) return;
     AddSubfolders(root, rootPath, 1);
     m_tree.SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
@@ -120,7 +121,8 @@ void CStartMenuPanel::AddSubfolders(HTREEITEM parent, const std::wstring& folder
         insert.item.mask = TVIF_TEXT | TVIF_PARAM;
         insert.item.pszText = entry.cFileName;
         insert.item.lParam = 0;
-        const auto child = reinterpret_cast<HTREEITEM>(m_tree.SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        const auto child =
+            reinterpret_cast<HTREEITEM>(m_tree.SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
         if (!child) continue;
         TVITEMW image{};
         image.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;

@@ -39,7 +39,9 @@ BOOL CSimpleInstallWelcomeDlg::OnInitDialog() {
 void CSimpleInstallWelcomeDlg::OnCancel() { SharedPageCancel(*this, *this); }
 
 const appfw::MessageMap* CUpdateProductDlg::GetMessageMap() const { return GetThisMessageMap(); }
-const appfw::MessageMap* CUpdateProductDlg::GetThisMessageMap() { return CSimpleInstallWelcomeDlg::GetThisMessageMap(); }
+const appfw::MessageMap* CUpdateProductDlg::GetThisMessageMap() {
+    return CSimpleInstallWelcomeDlg::GetThisMessageMap();
+}
 
 CUpdateProductDlg::CUpdateProductDlg(const std::wstring& caption, const std::wstring& oldVersion,
                                      const std::wstring& newVersion, appfw::CWnd*)

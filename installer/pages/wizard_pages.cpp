@@ -36,7 +36,8 @@ int DialogWizardPages::UpdateProduct(const std::wstring& title, const std::wstri
     return static_cast<int>(page.DoModal());
 }
 
-int DialogWizardPages::Maintenance(const std::wstring& title, bool singleFeature, bool simpleMode, std::int32_t* choice) {
+int DialogWizardPages::Maintenance(const std::wstring& title, bool singleFeature, bool simpleMode,
+                                   std::int32_t* choice) {
     CMaintenaceDlg page(title, singleFeature, simpleMode, nullptr);
     const int result = static_cast<int>(page.DoModal());
     if (choice) *choice = page.choice;

@@ -12,7 +12,8 @@ public:
     int LicenseAgreement(const std::wstring& title, const char* text, std::uint32_t size) override;
     int SetupType(const std::wstring& title, bool* customSelected) override;
     int CustomProduct(const std::wstring& title, CMsiProduct& product, bool modifyMode) override;
-    int UpdateProduct(const std::wstring& title, const std::wstring& oldVersion, const std::wstring& newVersion) override;
+    int UpdateProduct(const std::wstring& title, const std::wstring& oldVersion,
+                      const std::wstring& newVersion) override;
     int Maintenance(const std::wstring& title, bool singleFeature, bool simpleMode, std::int32_t* choice) override;
 };
 

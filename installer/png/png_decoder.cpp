@@ -18,13 +18,18 @@ std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
-bool isType(const std::uint8_t* p, const char* t) { return p[0] == t[0] && p[1] == t[1] && p[2] == t[2] && p[3] == t[3]; }
+bool isType(const std::uint8_t* p, const char* t) {
+    return p[0] == t[0] && p[1] == t[1] && p[2] == t[2] && p[3] == t[3];
+}
 
 bool depthAllowed(std::uint32_t colorType, std::uint32_t depth) {
     switch (colorType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    default: return depth == 8 || depth == 16;
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    default:
+        return depth == 8 || depth == 16;
     }
 }
 
@@ -77,7 +82,8 @@ std::uint32_t subByteSample(const std::uint8_t* line, std::uint64_t x, std::uint
 struct Pass {
     std::uint32_t x0, y0, dx, dy;
 };
-constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr std::array<Pass, 7> kAdam7 = {
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
 constexpr std::array<Pass, 1> kWhole = {{{0, 0, 1, 1}}};
 
 // The pixels of a pass in each direction: none where the image is smaller than its offset.

@@ -5,18 +5,18 @@
 namespace perivox::png_error {
 
 inline constexpr int kNone = 0;
-inline constexpr int kHuffmanEnd = 10;           // symbol decoding reached the end of the data
-inline constexpr int kHuffmanOutsideTree = 11;   // decoding left the tree
-inline constexpr int kRepeatPastEnd = 13;        // code 16 runs past the number of codes
-inline constexpr int kZeroRepeatPastEnd = 14;    // code 17 runs past the number of codes
+inline constexpr int kHuffmanEnd = 10;             // symbol decoding reached the end of the data
+inline constexpr int kHuffmanOutsideTree = 11;     // decoding left the tree
+inline constexpr int kRepeatPastEnd = 13;          // code 16 runs past the number of codes
+inline constexpr int kZeroRepeatPastEnd = 14;      // code 17 runs past the number of codes
 inline constexpr int kLongZeroRepeatPastEnd = 15;  // code 18 runs past the number of codes
-inline constexpr int kCodeLengthSymbol = 16;     // code-length symbol above 18
-inline constexpr int kDistanceSymbol = 18;       // distance symbol 30 or 31
+inline constexpr int kCodeLengthSymbol = 16;       // code-length symbol above 18
+inline constexpr int kDistanceSymbol = 18;         // distance symbol 30 or 31
 inline constexpr int kBlockType3 = 20;
-inline constexpr int kStoredLength = 21;         // NLEN not the one's complement of LEN
+inline constexpr int kStoredLength = 21;  // NLEN not the one's complement of LEN
 inline constexpr int kStoredPastEnd = 23;
-inline constexpr int kZlibCheck = 24;            // header not a multiple of 31
-inline constexpr int kZlibMethod = 25;           // method not 8 or window above 32 KiB
+inline constexpr int kZlibCheck = 24;   // header not a multiple of 31
+inline constexpr int kZlibMethod = 25;  // method not 8 or window above 32 KiB
 inline constexpr int kZlibDictionary = 26;
 inline constexpr int kPngTooShort = 27;
 inline constexpr int kNoSignature = 28;
@@ -43,7 +43,7 @@ inline constexpr int kExtraBitsPastEnd = 51;
 inline constexpr int kBlockHeaderPastEnd = 52;
 inline constexpr int kZlibTooShort = 53;
 inline constexpr int kOverSubscribed = 55;
-inline constexpr int kChunkLength = 63;          // length of 2^31 or more
+inline constexpr int kChunkLength = 63;  // length of 2^31 or more
 inline constexpr int kNoEndOfBlock = 64;
 inline constexpr int kUnknownCritical = 69;
 

@@ -48,8 +48,10 @@ Bytes fixedLiterals(const Bytes& data) {
     };
     bit(1), bit(1), bit(0);  // final, type 1
     for (std::uint8_t v : data) {
-        if (v < 144) code(0x30 + v, 8);
-        else code(0x190 + (v - 144), 9);
+        if (v < 144)
+            code(0x30 + v, 8);
+        else
+            code(0x190 + (v - 144), 9);
     }
     code(0, 7);  // end of block
     return out;
@@ -98,8 +100,8 @@ bool bars(double x, double y) {
     return false;
 }
 bool box(double x, double y) {
-    const bool outline = std::fabs(x - 0.5) < 0.24 && y > 0.42 && y < 0.74 &&
-                         !(std::fabs(x - 0.5) < 0.17 && y > 0.49 && y < 0.67);
+    const bool outline =
+        std::fabs(x - 0.5) < 0.24 && y > 0.42 && y < 0.74 && !(std::fabs(x - 0.5) < 0.17 && y > 0.49 && y < 0.67);
     return outline || downArrow(x, y * 0.8 - 0.02);
 }
 

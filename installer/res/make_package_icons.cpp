@@ -36,7 +36,9 @@ Bytes icon(Rgb disc, const std::function<bool(double, double)>& glyph) {
             const double x = (col + 0.5) / size, y = (row + 0.5) / size;
             const double r = std::hypot(x - 0.5, y - 0.5);
             Rgb c = glyph(x, y) ? Rgb{255, 255, 255} : disc;
-            const std::uint8_t alpha = r <= 0.47 ? 255 : r <= 0.5 ? static_cast<std::uint8_t>((0.5 - r) / 0.03 * 255) : 0;
+            const std::uint8_t alpha = r <= 0.47  ? 255
+                                       : r <= 0.5 ? static_cast<std::uint8_t>((0.5 - r) / 0.03 * 255)
+                                                  : 0;
             image.push_back(c.b), image.push_back(c.g), image.push_back(c.r), image.push_back(alpha);
         }
     }

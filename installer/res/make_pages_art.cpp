@@ -34,8 +34,8 @@ bool blocks(double x, double y) {  // four squares: components
 }
 bool folderGlyph(double x, double y) { return folderShape((x - 0.5) / 0.55 + 0.5, (y - 0.5) / 0.55 + 0.5); }
 bool menu(double x, double y) {  // a list of entries: the start menu
-    if (std::fabs(x - 0.53) > 0.17) return std::fabs(x - 0.3) < 0.04 && std::fabs(y - 0.5) < 0.2 &&
-                                           std::fmod((y - 0.3) / 0.14 + 10, 1.0) < 0.4;
+    if (std::fabs(x - 0.53) > 0.17)
+        return std::fabs(x - 0.3) < 0.04 && std::fabs(y - 0.5) < 0.2 && std::fmod((y - 0.3) / 0.14 + 10, 1.0) < 0.4;
     return std::fmod((y - 0.3) / 0.14 + 10, 1.0) < 0.4 && std::fabs(y - 0.5) < 0.2;
 }
 bool wrench(double x, double y) {  // a diagonal bar with a head: maintenance

@@ -14,12 +14,9 @@ int main(int argc, char** argv) {
     r.fileVersionMS = r.productVersionMS = 0x00010000;
     r.fileVersionLS = r.productVersionLS = 0;
     r.texts = {
-        {u"CompanyName", u"Kestrova", 0, u'\0'},
-        {u"FileDescription", u"Kestrova Scanner Setup", 170, u' '},
-        {u"FileVersion", u"1.0.0.0", 13, u'\0'},
-        {u"InternalName", u"Perivox", 0, u'\0'},
-        {u"OriginalFilename", u"Perivox.exe", 0, u'\0'},
-        {u"ProductName", u"Kestrova Scanner", 190, u' '},
+        {u"CompanyName", u"Kestrova", 0, u'\0'},         {u"FileDescription", u"Kestrova Scanner Setup", 170, u' '},
+        {u"FileVersion", u"1.0.0.0", 13, u'\0'},         {u"InternalName", u"Perivox", 0, u'\0'},
+        {u"OriginalFilename", u"Perivox.exe", 0, u'\0'}, {u"ProductName", u"Kestrova Scanner", 190, u' '},
         {u"ProductVersion", u"1.0.0.0", 13, u'\0'},
     };
     const std::vector<std::uint8_t> block = perivox::BuildVersionBlock(r);

@@ -74,7 +74,8 @@ bool CopyIntoRoom(void* value, std::uint32_t room, const std::wstring& text) {
     return true;
 }
 
-bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::Handle update, const std::wstring& path) {
+bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::Handle update,
+                        const std::wstring& path) {
     const std::uint32_t size = api.VersionInfoSize(path);
     if (size == 0) return false;
     CHeapBuffer block;
@@ -162,7 +163,8 @@ bool RewriteVersionInfo(PackApi& api, const CStartupOptions& options, PackApi::H
             return Refuse(api, kErrorInvalidData);
         }
     }
-    if (!api.QueryValue(block.Get(), L"\\", &again, &againSize) || again != fixed) return Refuse(api, kErrorInvalidData);
+    if (!api.QueryValue(block.Get(), L"\\", &again, &againSize) || again != fixed)
+        return Refuse(api, kErrorInvalidData);
 
     // Written in another language, a second resource would appear beside the old one, and the
     // system would go on reading the old one.

@@ -19,10 +19,10 @@ inline constexpr std::uint64_t kMaxPackageSize = 0x0FFFFFFE;
 inline constexpr std::uint32_t kModulePathSize = 260;
 
 // The codes of our own refusals (the system's calls leave theirs).
-inline constexpr std::uint32_t kErrorInvalidData = 13;            // ERROR_INVALID_DATA
-inline constexpr std::uint32_t kErrorHandleEof = 38;              // ERROR_HANDLE_EOF
-inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;    // ERROR_INSUFFICIENT_BUFFER
-inline constexpr std::uint32_t kErrorFileTooLarge = 223;          // ERROR_FILE_TOO_LARGE
+inline constexpr std::uint32_t kErrorInvalidData = 13;             // ERROR_INVALID_DATA
+inline constexpr std::uint32_t kErrorHandleEof = 38;               // ERROR_HANDLE_EOF
+inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;     // ERROR_INSUFFICIENT_BUFFER
+inline constexpr std::uint32_t kErrorFileTooLarge = 223;           // ERROR_FILE_TOO_LARGE
 inline constexpr std::uint32_t kErrorResourceTypeNotFound = 1813;  // ERROR_RESOURCE_TYPE_NOT_FOUND
 
 inline constexpr wchar_t kPackInvalidParameters[] =

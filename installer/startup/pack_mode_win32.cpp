@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace perivox {
 
 static_assert(kErrorInvalidData == ERROR_INVALID_DATA && kErrorHandleEof == ERROR_HANDLE_EOF &&
@@ -67,7 +66,8 @@ bool WindowsPackApi::EndUpdate(Handle update, bool discard) {
 }
 
 PackApi::Handle WindowsPackApi::OpenExclusive(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<Handle>(file);
 }
 

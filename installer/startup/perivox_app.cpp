@@ -17,7 +17,7 @@
 using namespace appfw;
 
 BEGIN_MESSAGE_MAP(CPerivoxApp, CWinApp)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 // No name: the framework takes the program's file name.
@@ -38,7 +38,9 @@ perivox::PageBackground ApplicationBackground() {
 
 std::wstring CPerivoxApp::MakeLogPath() { return perivox::MakeLogPath(); }
 
-perivox::ExtractedPackage CPerivoxApp::ExtractPackage(CProgressThread* thread) { return perivox::ExtractPackage(thread); }
+perivox::ExtractedPackage CPerivoxApp::ExtractPackage(CProgressThread* thread) {
+    return perivox::ExtractPackage(thread);
+}
 
 BOOL CPerivoxApp::InitInstance() {
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES | ICC_COOL_CLASSES};

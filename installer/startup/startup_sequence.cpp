@@ -106,9 +106,9 @@ public:
             system_.ShowFinishPage(outcome_.title, outcome_.productName, outcome_.operation, FinishResult::Interrupted,
                                    std::wstring());
         } else {
-            system_.ShowErrorBox(FillTextFields(system_.String(IDS_ERROR_OCCURRED),
-                                                {std::int64_t{code}, description.empty() ? system_.String(IDS_NONE)
-                                                                                         : description}));
+            system_.ShowErrorBox(
+                FillTextFields(system_.String(IDS_ERROR_OCCURRED),
+                               {std::int64_t{code}, description.empty() ? system_.String(IDS_NONE) : description}));
         }
     }
 

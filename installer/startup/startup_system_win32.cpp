@@ -21,7 +21,8 @@ bool WindowsStartupSystem::Pack(const CStartupOptions& options, std::uint32_t* e
 void WindowsStartupSystem::LoadBackground() {
     app_.m_bmpBackground.Attach(LoadPngResourceBitmap());
     BITMAP bitmap{};
-    if (app_.m_bmpBackground.GetSafeHandle() && GetObjectW(app_.m_bmpBackground.GetSafeHandle(), sizeof bitmap, &bitmap)) {
+    if (app_.m_bmpBackground.GetSafeHandle() &&
+        GetObjectW(app_.m_bmpBackground.GetSafeHandle(), sizeof bitmap, &bitmap)) {
         app_.m_nBackgroundWidth = bitmap.bmWidth;
         app_.m_nBackgroundHeight = bitmap.bmHeight;
     }

@@ -32,7 +32,7 @@ struct VersionResource {
 std::vector<std::uint8_t> BuildVersionBlock(const VersionResource& resource);
 
 struct VersionValue {
-    std::size_t offset = 0;  // of the value in the block
+    std::size_t offset = 0;    // of the value in the block
     std::uint16_t length = 0;  // characters for a text, bytes otherwise
 };
 // The value at a path as the system's query finds it ("\" the fixed part,

@@ -45,7 +45,8 @@ using perivox::test::RunChild;
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -72,22 +73,30 @@ std::wstring Hex(DWORD value, int digits) {
 
 std::wstring SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring out = n ? std::wstring(text, n) : L"no system text";
     if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ' || out.back() == L'.')) out.pop_back();
+    while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r' || out.back() == L' ' || out.back() == L'.'))
+        out.pop_back();
     return out;
 }
 
 std::wstring StateName(INSTALLSTATE state) {
     switch (state) {
-    case INSTALLSTATE_DEFAULT: return L"installed";
-    case INSTALLSTATE_ADVERTISED: return L"advertised";
-    case INSTALLSTATE_ABSENT: return L"installed for another user";
-    case INSTALLSTATE_UNKNOWN: return L"unknown to the installer";
-    case INSTALLSTATE_INVALIDARG: return L"invalid product code";
-    default: return L"other";
+    case INSTALLSTATE_DEFAULT:
+        return L"installed";
+    case INSTALLSTATE_ADVERTISED:
+        return L"advertised";
+    case INSTALLSTATE_ABSENT:
+        return L"installed for another user";
+    case INSTALLSTATE_UNKNOWN:
+        return L"unknown to the installer";
+    case INSTALLSTATE_INVALIDARG:
+        return L"invalid product code";
+    default:
+        return L"other";
     }
 }
 
@@ -98,7 +107,8 @@ std::wstring Folder(int csidl) {
 }
 
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
-    return !prefix.empty() && text.size() > prefix.size() && _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+    return !prefix.empty() && text.size() > prefix.size() &&
+           _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 // --- what the product put where
@@ -169,10 +179,14 @@ std::wstring Formatted(MSIHANDLE session, const std::wstring& text) {
 // The Registry table's root; -1 is the machine's for a package for all users, as this one is.
 std::pair<HKEY, std::wstring> RegistryRoot(int root) {
     switch (root) {
-    case 0: return {HKEY_CLASSES_ROOT, L"HKCR"};
-    case 1: return {HKEY_CURRENT_USER, L"HKCU"};
-    case 3: return {HKEY_USERS, L"HKU"};
-    default: return {HKEY_LOCAL_MACHINE, L"HKLM"};
+    case 0:
+        return {HKEY_CLASSES_ROOT, L"HKCR"};
+    case 1:
+        return {HKEY_CURRENT_USER, L"HKCU"};
+    case 3:
+        return {HKEY_USERS, L"HKU"};
+    default:
+        return {HKEY_LOCAL_MACHINE, L"HKLM"};
     }
 }
 
@@ -209,7 +223,8 @@ bool ReadInstalled(const std::wstring& product, Inventory& inv) {
     }
     for (const auto& row : Rows(database, L"SELECT `Root`, `Key`, `Name`, `Component_` FROM `Registry`", 4)) {
         const auto [root, rootName] = RegistryRoot(std::wcstol(row[0].c_str(), nullptr, 10));
-        inv.values.push_back({root, rootName, Formatted(session, row[1]), Formatted(session, row[2]), component64[row[3]]});
+        inv.values.push_back(
+            {root, rootName, Formatted(session, row[1]), Formatted(session, row[2]), component64[row[3]]});
     }
     MsiCloseHandle(database);
     MsiCloseHandle(session);
@@ -241,7 +256,8 @@ bool LoadInventory(const std::wstring& path, Inventory& inv) {
         if (parts.size() == 2 && parts[0] == L"file") inv.files.push_back(parts[1]);
         if (parts.size() == 2 && parts[0] == L"shortcut") inv.shortcuts.push_back(parts[1]);
         if (parts.size() >= 4 && parts[0] == L"value") {  // an empty name (the key's default) ends the line
-            inv.values.push_back({RootNamed(parts[1]), parts[1], parts[3], parts.size() > 4 ? parts[4] : L"", parts[2] == L"64"});
+            inv.values.push_back(
+                {RootNamed(parts[1]), parts[1], parts[3], parts.size() > 4 ? parts[4] : L"", parts[2] == L"64"});
         }
     }
     return true;
@@ -253,17 +269,22 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 // "64-bit 0x8664" from the machine field of the file's PE header; empty when it is no program.
 std::wstring PeMachine(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return L"";
     unsigned char dos[64] = {}, nt[6] = {};
     DWORD got = 0;
     std::wstring out;
     if (ReadFile(file, dos, sizeof dos, &got, nullptr) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
-        const LONG at = static_cast<LONG>(dos[0x3C] | dos[0x3D] << 8 | dos[0x3E] << 16 | static_cast<DWORD>(dos[0x3F]) << 24);
+        const LONG at =
+            static_cast<LONG>(dos[0x3C] | dos[0x3D] << 8 | dos[0x3E] << 16 | static_cast<DWORD>(dos[0x3F]) << 24);
         if (at > 0 && SetFilePointer(file, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-            ReadFile(file, nt, sizeof nt, &got, nullptr) && got == sizeof nt && nt[0] == 'P' && nt[1] == 'E' && !nt[2] && !nt[3]) {
+            ReadFile(file, nt, sizeof nt, &got, nullptr) && got == sizeof nt && nt[0] == 'P' && nt[1] == 'E' &&
+            !nt[2] && !nt[3]) {
             const DWORD machine = nt[4] | nt[5] << 8;
-            out = (machine == IMAGE_FILE_MACHINE_AMD64 ? L"64-bit " : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit " : L"") +
+            out = (machine == IMAGE_FILE_MACHINE_AMD64  ? L"64-bit "
+                   : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit "
+                                                        : L"") +
                   Hex(machine, 4);
         }
     }
@@ -276,8 +297,9 @@ std::wstring FileVersion(const std::wstring& path) {
     const auto block = support::test::VersionBlock::OfFile(path);
     const auto fixed = block.Fixed();
     if (!fixed) return L"";
-    std::wstring out = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
-                       L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+    std::wstring out =
+        std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+        L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
     const auto translations = block.Translations();
     if (!translations.empty()) {
         const auto text = block.String(translations[0], L"FileDescription");
@@ -296,7 +318,8 @@ std::wstring ValueText(const RegistryPlace& place) {
         std::vector<unsigned char> data(size + 2);
         if (RegQueryValueExW(key, place.name.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
             if (type == REG_SZ || type == REG_EXPAND_SZ) {
-                out = L"\"" + std::wstring(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t)) + L"\"";
+                out =
+                    L"\"" + std::wstring(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t)) + L"\"";
                 while (out.size() > 2 && out[out.size() - 2] == L'\0') out.erase(out.size() - 2, 1);
                 out += type == REG_SZ ? L" (REG_SZ)" : L" (REG_EXPAND_SZ)";
             } else if (type == REG_DWORD && size == 4) {
@@ -320,7 +343,8 @@ struct Link {
 Link ReadLink(const std::wstring& path) {
     Link link;
     IShellLinkW* shell = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&shell))))
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shell))))
         return link;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
@@ -345,13 +369,15 @@ bool InStartMenu(const std::wstring& path) {
 
 std::wstring Place(const std::wstring& path) {
     if (InStartMenu(path)) return L"start menu";
-    if (StartsWith(path, Folder(CSIDL_COMMON_DESKTOPDIRECTORY)) || StartsWith(path, Folder(CSIDL_DESKTOPDIRECTORY))) return L"desktop";
+    if (StartsWith(path, Folder(CSIDL_COMMON_DESKTOPDIRECTORY)) || StartsWith(path, Folder(CSIDL_DESKTOPDIRECTORY)))
+        return L"desktop";
     return L"elsewhere";
 }
 
 void PrintProductState(const std::wstring& product) {
     const INSTALLSTATE state = MsiQueryProductStateW(product.c_str());
-    Say(L"product " + product + L": MsiQueryProductStateW = " + std::to_wstring(state) + L" (" + StateName(state) + L")");
+    Say(L"product " + product + L": MsiQueryProductStateW = " + std::to_wstring(state) + L" (" + StateName(state) +
+        L")");
 }
 
 void PrintInventory(const std::wstring& product, const Inventory& inv) {
@@ -374,7 +400,8 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
     for (const auto& v : inv.values) {
         const std::wstring text = ValueText(v);
         values += text[0] != L'(';  // "(no key)", "(no value)"
-        Say(L"  " + v.rootName + L"\\" + v.key + L" [" + (v.view64 ? L"64" : L"32") + L"-bit view] " + v.name + L" = " + text);
+        Say(L"  " + v.rootName + L"\\" + v.key + L" [" + (v.view64 ? L"64" : L"32") + L"-bit view] " + v.name + L" = " +
+            text);
     }
     Say(L"shortcuts:");
     for (const auto& s : inv.shortcuts) {
@@ -384,12 +411,14 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
         }
         ++shortcuts;
         const Link link = ReadLink(s);
-        Say(L"  present  " + s + L" (" + Place(s) + L")\n             -> " + (link.read ? link.target : L"(target not readable)") +
-            (link.arguments.empty() ? L"" : L" " + link.arguments) + (link.folder.empty() ? L"" : L", in " + link.folder));
+        Say(L"  present  " + s + L" (" + Place(s) + L")\n             -> " +
+            (link.read ? link.target : L"(target not readable)") +
+            (link.arguments.empty() ? L"" : L" " + link.arguments) +
+            (link.folder.empty() ? L"" : L", in " + link.folder));
     }
     const auto ofAll = [](size_t n, size_t all) { return std::to_wstring(n) + L" of " + std::to_wstring(all); };
-    Say(L"on the system: " + ofAll(files, inv.files.size()) + L" files, " + ofAll(values, inv.values.size()) + L" registry values, " +
-        ofAll(shortcuts, inv.shortcuts.size()) + L" shortcuts");
+    Say(L"on the system: " + ofAll(files, inv.files.size()) + L" files, " + ofAll(values, inv.values.size()) +
+        L" registry values, " + ofAll(shortcuts, inv.shortcuts.size()) + L" shortcuts");
 }
 
 // --- runs and pictures
@@ -408,7 +437,8 @@ bool TakePicture(HWND window, const std::wstring& roadFolder, const std::wstring
     MoveFileExW((base + L".tmp").c_str(), (base + L".ready").c_str(), MOVEFILE_REPLACE_EXISTING);
     for (int i = 0; i < 1000; ++i) {
         if (Exists(base + L".done")) {
-            Say(L"picture: " + name + L".png (" + std::to_wstring(r.right - r.left) + L" x " + std::to_wstring(r.bottom - r.top) + L")");
+            Say(L"picture: " + name + L".png (" + std::to_wstring(r.right - r.left) + L" x " +
+                std::to_wstring(r.bottom - r.top) + L")");
             return true;
         }
         Sleep(20);
@@ -421,7 +451,8 @@ std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 int Report(const std::wstring& what, const ChildRun& run) {
     if (!run.started) {
-        Say(what + L": could not be started, error " + std::to_wstring(run.startError) + L" (" + SystemMessage(run.startError) + L")");
+        Say(what + L": could not be started, error " + std::to_wstring(run.startError) + L" (" +
+            SystemMessage(run.startError) + L")");
         return 1;
     }
     if (!run.ended) {
@@ -433,8 +464,8 @@ int Report(const std::wstring& what, const ChildRun& run) {
     return 0;
 }
 
-int SilentStep(const std::wstring& setup, const std::wstring& option, const std::wstring& product, const std::wstring& roadFolder,
-               bool readProduct) {
+int SilentStep(const std::wstring& setup, const std::wstring& option, const std::wstring& product,
+               const std::wstring& roadFolder, bool readProduct) {
     const ChildRun run = RunChild(Quoted(setup) + L" " + option, {}, 50000);
     int rc = Report(L"setup " + option, run);
     Inventory inv;
@@ -454,29 +485,32 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
     const std::wstring machine = PeMachine(setup);
     Say(L"setup " + setup + L": " + (machine.empty() ? L"no program" : machine));
     bool pictured = false;
-    const ChildRun run = RunChild(Quoted(setup), [&](HWND dialog) {
-        if (IsMessageBox(dialog)) {
-            if (!pictured || !GetDlgItem(dialog, IDYES)) return false;
-            Say(L"cancel question \"" + appfw::test::BoxText(dialog) + L"\": yes");
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    const ChildRun run = RunChild(
+        Quoted(setup),
+        [&](HWND dialog) {
+            if (IsMessageBox(dialog)) {
+                if (!pictured || !GetDlgItem(dialog, IDYES)) return false;
+                Say(L"cancel question \"" + appfw::test::BoxText(dialog) + L"\": yes");
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                return true;
+            }
+            if (GetDlgItem(dialog, IDC_FINISH_BUTTON)) {
+                Say(L"finish page: \"" + appfw::test::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
+                appfw::test::Click(dialog, IDC_FINISH_BUTTON);
+                return true;
+            }
+            // A page carries its title; the unpack window has none.
+            const HWND title = GetDlgItem(dialog, IDC_PAGE_TITLE)          ? GetDlgItem(dialog, IDC_PAGE_TITLE)
+                               : GetDlgItem(dialog, IDC_MAINTENANCE_TITLE) ? GetDlgItem(dialog, IDC_MAINTENANCE_TITLE)
+                                                                           : GetDlgItem(dialog, IDC_UPDATE_TITLE);
+            if (pictured || !title) return false;
+            Say(L"first page: \"" + appfw::test::Text(title) + L"\" in \"" + appfw::test::Text(dialog) + L"\"");
+            TakePicture(dialog, roadFolder, L"setup_first_page");
+            pictured = true;
+            PostMessageW(dialog, WM_CLOSE, 0, 0);  // the close box: not every page has a Cancel button
             return true;
-        }
-        if (GetDlgItem(dialog, IDC_FINISH_BUTTON)) {
-            Say(L"finish page: \"" + appfw::test::Text(GetDlgItem(dialog, IDC_FINISH_TEXT)) + L"\", closed");
-            appfw::test::Click(dialog, IDC_FINISH_BUTTON);
-            return true;
-        }
-        // A page carries its title; the unpack window has none.
-        const HWND title = GetDlgItem(dialog, IDC_PAGE_TITLE) ? GetDlgItem(dialog, IDC_PAGE_TITLE)
-                           : GetDlgItem(dialog, IDC_MAINTENANCE_TITLE) ? GetDlgItem(dialog, IDC_MAINTENANCE_TITLE)
-                                                                       : GetDlgItem(dialog, IDC_UPDATE_TITLE);
-        if (pictured || !title) return false;
-        Say(L"first page: \"" + appfw::test::Text(title) + L"\" in \"" + appfw::test::Text(dialog) + L"\"");
-        TakePicture(dialog, roadFolder, L"setup_first_page");
-        pictured = true;
-        PostMessageW(dialog, WM_CLOSE, 0, 0);  // the close box: not every page has a Cancel button
-        return true;
-    }, 50000);
+        },
+        50000);
     int rc = Report(L"setup without options", run);
     if (!pictured) {
         Say(L"no wizard page came");
@@ -484,7 +518,8 @@ int WizardStep(const std::wstring& setup, const std::wstring& product, const std
     }
     PrintProductState(product);
     // A cancelled wizard ends as the user's exit.
-    return rc || run.exitCode != ERROR_INSTALL_USEREXIT || MsiQueryProductStateW(product.c_str()) != INSTALLSTATE_UNKNOWN;
+    return rc || run.exitCode != ERROR_INSTALL_USEREXIT ||
+           MsiQueryProductStateW(product.c_str()) != INSTALLSTATE_UNKNOWN;
 }
 
 // The settings utility as the start menu's shortcut starts it, pictured and cancelled.
@@ -510,14 +545,17 @@ int SettingsStep(const std::wstring& roadFolder) {
     Say(L"start-menu shortcut " + shortcut + L"\n  -> " + link.target);
     if (!link.folder.empty()) SetCurrentDirectoryW(link.folder.c_str());
     bool pictured = false;
-    const ChildRun run = RunChild(Quoted(link.target) + (link.arguments.empty() ? L"" : L" " + link.arguments), [&](HWND dialog) {
-        if (pictured || IsMessageBox(dialog) || !GetDlgItem(dialog, IDCANCEL)) return false;
-        Say(L"dialog \"" + appfw::test::Text(dialog) + L"\": " + appfw::test::BoxText(dialog));
-        TakePicture(dialog, roadFolder, L"ondralt_dialog");
-        pictured = true;
-        appfw::test::Click(dialog, IDCANCEL);
-        return true;
-    }, 30000);
+    const ChildRun run = RunChild(
+        Quoted(link.target) + (link.arguments.empty() ? L"" : L" " + link.arguments),
+        [&](HWND dialog) {
+            if (pictured || IsMessageBox(dialog) || !GetDlgItem(dialog, IDCANCEL)) return false;
+            Say(L"dialog \"" + appfw::test::Text(dialog) + L"\": " + appfw::test::BoxText(dialog));
+            TakePicture(dialog, roadFolder, L"ondralt_dialog");
+            pictured = true;
+            appfw::test::Click(dialog, IDCANCEL);
+            return true;
+        },
+        30000);
     int rc = Report(L"settings utility, cancelled", run);
     if (!pictured) {
         Say(L"no dialog came");
@@ -530,18 +568,25 @@ int SettingsStep(const std::wstring& roadFolder) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: installer_road wizard|install|settings|repair|remove SETUP PRODUCT_CODE ROAD_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: installer_road wizard|install|settings|repair|remove SETUP PRODUCT_CODE ROAD_FOLDER\n");
         return 2;
     }
     const std::wstring step = argv[1], setup = argv[2], product = argv[3], roadFolder = argv[4];
     CoInitialize(nullptr);
     int rc = 2;
-    if (step == L"wizard") rc = WizardStep(setup, product, roadFolder);
-    else if (step == L"install") rc = SilentStep(setup, L"-silentinstall", product, roadFolder, true);
-    else if (step == L"settings") rc = SettingsStep(roadFolder);
-    else if (step == L"repair") rc = SilentStep(setup, L"-silentrepair", product, roadFolder, false);
-    else if (step == L"remove") rc = SilentStep(setup, L"-silentremove", product, roadFolder, false);
-    else std::fprintf(stderr, "installer_road: no step '%s'\n", Utf8(step).c_str());
+    if (step == L"wizard")
+        rc = WizardStep(setup, product, roadFolder);
+    else if (step == L"install")
+        rc = SilentStep(setup, L"-silentinstall", product, roadFolder, true);
+    else if (step == L"settings")
+        rc = SettingsStep(roadFolder);
+    else if (step == L"repair")
+        rc = SilentStep(setup, L"-silentrepair", product, roadFolder, false);
+    else if (step == L"remove")
+        rc = SilentStep(setup, L"-silentremove", product, roadFolder, false);
+    else
+        std::fprintf(stderr, "installer_road: no step '%s'\n", Utf8(step).c_str());
     CoUninitialize();
     return rc;
 }

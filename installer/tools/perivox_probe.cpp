@@ -34,8 +34,10 @@ void Line(const std::wstring& name, const std::wstring& value) {
     std::wstring v;
     for (wchar_t c : value) {
         if (c == L'\r') continue;
-        if (c == L'\n') v += L"\\n";
-        else v += c;
+        if (c == L'\n')
+            v += L"\\n";
+        else
+            v += c;
     }
     std::wprintf(L"%ls=%ls\n", name.c_str(), v.c_str());
 }
@@ -89,8 +91,10 @@ public:
         Flag(L"page.maintenance.single", singleFeature);
         Flag(L"page.maintenance.simple", simpleMode);
         const int r = Answer(L"maintenance");
-        *choice = last_ == L"repair" ? kOperationRepair : last_ == L"modify" ? kOperationModify
-                : last_ == L"remove" ? kOperationRemove : 0;
+        *choice = last_ == L"repair"   ? kOperationRepair
+                  : last_ == L"modify" ? kOperationModify
+                  : last_ == L"remove" ? kOperationRemove
+                                       : 0;
         return r;
     }
 
@@ -172,8 +176,10 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring package, pages;
     for (int i = 1; i < argc && std::wstring(argv[i]) != L"--"; ++i) {
         const std::wstring a = argv[i];
-        if (a == L"--package" && i + 1 < argc) package = argv[++i];
-        else if (a == L"--pages" && i + 1 < argc) pages = argv[++i];
+        if (a == L"--package" && i + 1 < argc)
+            package = argv[++i];
+        else if (a == L"--pages" && i + 1 < argc)
+            pages = argv[++i];
         else {
             std::fwprintf(stderr, L"usage: perivox_probe [--package FILE] [--pages ANSWER,...] -- COMMAND LINE\n");
             return 2;

@@ -7,7 +7,8 @@ std::vector<std::wstring> ComboItems(HWND combo) {
     const int n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
         wchar_t text[256] = {};
-        if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) < 255) SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) < 255)
+            SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
         items.push_back(text);
     }
     return items;

@@ -20,7 +20,7 @@ public:
     bool keyExists = false;
     std::map<std::wstring, Value> values;
     std::vector<std::string> calls;
-    long createError = 0;                   // every CreateKey fails with it
+    long createError = 0;                    // every CreateKey fails with it
     std::map<std::wstring, long> setErrors;  // SetValue of that name fails with it
     int openKeys = 0;
 

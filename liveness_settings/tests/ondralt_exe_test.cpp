@@ -26,7 +26,8 @@ protected:
 
     static const BYTE* base() { return reinterpret_cast<const BYTE*>(module_); }
     static const IMAGE_NT_HEADERS* nt() {
-        return reinterpret_cast<const IMAGE_NT_HEADERS*>(base() + reinterpret_cast<const IMAGE_DOS_HEADER*>(base())->e_lfanew);
+        return reinterpret_cast<const IMAGE_NT_HEADERS*>(base() +
+                                                         reinterpret_cast<const IMAGE_DOS_HEADER*>(base())->e_lfanew);
     }
     static std::vector<BYTE> resource(LPCWSTR name, LPCWSTR type) {
         const HRSRC found = FindResourceW(module_, name, type);
@@ -47,7 +48,8 @@ TEST_F(OndraltExe, ImportsOnlyOrdinal145OfTheScannerLibrary) {
         if (_stricmp(reinterpret_cast<const char*>(base() + d->Name), "Brivane.dll") != 0) continue;
         ++libraries;
         std::vector<ULONGLONG> thunks;
-        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base() + d->OriginalFirstThunk); t->u1.Ordinal; ++t) {
+        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base() + d->OriginalFirstThunk); t->u1.Ordinal;
+             ++t) {
             thunks.push_back(t->u1.Ordinal);
         }
         ASSERT_EQ(thunks.size(), 1u);
@@ -64,8 +66,9 @@ TEST_F(OndraltExe, StringTable) {
     } strings[] = {
         {IDS_APP_TITLE, L"Kestrova WBF Driver"},
         {IDS_PARAMS_APPLIED, L"The new parameters is applied."},
-        {IDS_PARAMS_FAILED, L"Could not update the new parameters.\nCheck your permissions, you should run program as "
-                            L"administrator of this system."},
+        {IDS_PARAMS_FAILED,
+         L"Could not update the new parameters.\nCheck your permissions, you should run program as "
+         L"administrator of this system."},
     };
     for (const auto& s : strings) {
         const wchar_t* text = nullptr;
@@ -104,8 +107,18 @@ TEST_F(OndraltExe, DialogTemplate101) {
     const std::vector<BYTE> t = resource(MAKEINTRESOURCEW(IDD_QRV_SETTINGS), RT_DIALOG);
     ASSERT_GT(t.size(), 26u);
     size_t at = 0;
-    auto word = [&] { WORD v; std::memcpy(&v, &t.at(at + 1) - 1, 2); at += 2; return v; };
-    auto dword = [&] { DWORD v; std::memcpy(&v, &t.at(at + 3) - 3, 4); at += 4; return v; };
+    auto word = [&] {
+        WORD v;
+        std::memcpy(&v, &t.at(at + 1) - 1, 2);
+        at += 2;
+        return v;
+    };
+    auto dword = [&] {
+        DWORD v;
+        std::memcpy(&v, &t.at(at + 3) - 3, 4);
+        at += 4;
+        return v;
+    };
     auto text = [&] {  // sz_Or_Ord
         std::wstring s;
         if (word() == 0xFFFF) return L"#" + std::to_wstring(word());
@@ -117,7 +130,8 @@ TEST_F(OndraltExe, DialogTemplate101) {
     EXPECT_EQ(word(), 0xFFFF);
     dword();  // help id
     EXPECT_EQ(dword(), static_cast<DWORD>(WS_EX_APPWINDOW));
-    EXPECT_EQ(dword(), static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS));
+    EXPECT_EQ(dword(),
+              static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS));
     const WORD items = word();
     ASSERT_EQ(items, 7);
     word(), word();
@@ -140,7 +154,8 @@ TEST_F(OndraltExe, DialogTemplate101) {
     } expected[] = {
         {IDOK, L"#128", base | WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 188, 104, 50, 14, L"OK"},
         {IDCANCEL, L"#128", base | WS_TABSTOP | BS_PUSHBUTTON, 244, 104, 50, 14, L"Cancel"},
-        {IDC_HEADING, L"#130", base | WS_GROUP | SS_LEFT, 10, 10, 284, 19, L"Change QRV settings for Kestrova WBF Driver"},
+        {IDC_HEADING, L"#130", base | WS_GROUP | SS_LEFT, 10, 10, 284, 19,
+         L"Change QRV settings for Kestrova WBF Driver"},
         {-1, L"#130", base | WS_GROUP | SS_LEFT, 10, 44, 142, 12, L"&Fake finger detection method"},
         {IDC_QRV_MODE, L"#133", base | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 152, 44, 142, 30, L""},
         {-1, L"#130", base | WS_GROUP | SS_LEFT, 10, 64, 142, 12, L"&MQRV threshold"},
@@ -197,8 +212,8 @@ TEST_F(OndraltExe, OneManifestAskingForAdministratorCommonControls6AndDpiAwarene
     EXPECT_EQ(manifests, 1);
     const std::vector<BYTE> m = resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
     const std::string text(m.begin(), m.end());
-    for (const char* part : {"level=\"requireAdministrator\" uiAccess=\"false\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             ">true</dpiAware>",
+    for (const char* part : {"level=\"requireAdministrator\" uiAccess=\"false\"",
+                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", ">true</dpiAware>",
                              "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
                              "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
                              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {

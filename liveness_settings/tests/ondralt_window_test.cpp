@@ -71,7 +71,8 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         std::wstring command = L"Ondralt.exe";
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_);
+        started_ =
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_);
         if (started_) dialog = drv::WaitForDialog(process_.dwProcessId, kTitle, nullptr, kWaitMs);
     }
     ~OndraltRun() {

@@ -60,15 +60,14 @@ TEST_P(QrvSettingsUnusable, KeepsTheDefaultOfThatMemberOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, QrvSettingsUnusable,
-    ::testing::Values(UnusableValue{"string", kRegSz, {'5', 0, 0, 0}},
-                      UnusableValue{"qword", kRegQword, {5, 0, 0, 0, 0, 0, 0, 0}},
-                      UnusableValue{"dword_longer", kRegDword, {5, 0, 0, 0, 0}},
-                      // A 2-byte REG_DWORD must not be read as 4 bytes with two left unset.
-                      UnusableValue{"dword_short", kRegDword, {5, 0}},
-                      UnusableValue{"dword_empty", kRegDword, {}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Values, QrvSettingsUnusable,
+                         ::testing::Values(UnusableValue{"string", kRegSz, {'5', 0, 0, 0}},
+                                           UnusableValue{"qword", kRegQword, {5, 0, 0, 0, 0, 0, 0, 0}},
+                                           UnusableValue{"dword_longer", kRegDword, {5, 0, 0, 0, 0}},
+                                           // A 2-byte REG_DWORD must not be read as 4 bytes with two left unset.
+                                           UnusableValue{"dword_short", kRegDword, {5, 0}},
+                                           UnusableValue{"dword_empty", kRegDword, {}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(QrvSettingsLoad, ThresholdOf10000IsAcceptedAnd10001Refused) {
     FakeRegistry reg;
@@ -107,8 +106,8 @@ TEST(QrvSettingsSave, CreatesTheKeyAndWritesModeThenThreshold) {
     ASSERT_TRUE(reg.dword(kMqrvThresholdValue, threshold));
     EXPECT_EQ(mode, 5u);
     EXPECT_EQ(threshold, 2u);
-    EXPECT_EQ(reg.calls, (Calls{"create 0x2011F options 0", "set QrvMode", "close",
-                                "create 0x2011F options 0", "set MQRVThreshold", "close"}));
+    EXPECT_EQ(reg.calls, (Calls{"create 0x2011F options 0", "set QrvMode", "close", "create 0x2011F options 0",
+                                "set MQRVThreshold", "close"}));
 }
 
 TEST(QrvSettingsSave, StopsAtTheFirstFailureLeavingWhatWasWritten) {

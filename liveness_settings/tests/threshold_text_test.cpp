@@ -22,28 +22,14 @@ TEST(ThresholdText, TypedTextToStoredValue) {
         std::optional<std::uint32_t> stored;
     } cases[] = {
         {L"0.0003", 2},  // 0.0003 x 10000 is just below 3 in double arithmetic
-        {L"0.99999", 9999},
-        {L"0.00005", 0},
-        {L"0.5xyz", 5000},
-        {L"-0", 0},
-        {L"1", 10000},
-        {L"  0.25", 2500},
-        {L".5", 5000},
-        {L"5e-1", 5000},
-        {L"1e", 10000},
-        {L"1.0001", std::nullopt},
-        {L"-0.1", std::nullopt},
-        {L"1e999", std::nullopt},
-        {L"", std::nullopt},
-        {L"abc", std::nullopt},
-        {L".", std::nullopt},
-        {L"-", std::nullopt},
-        {L"nan", std::nullopt},
-        {L"inf", std::nullopt},
-        {L"-inf", std::nullopt},
-        {L"infinity", std::nullopt},
+        {L"0.99999", 9999},     {L"0.00005", 0},           {L"0.5xyz", 5000},       {L"-0", 0},
+        {L"1", 10000},          {L"  0.25", 2500},         {L".5", 5000},           {L"5e-1", 5000},
+        {L"1e", 10000},         {L"1.0001", std::nullopt}, {L"-0.1", std::nullopt}, {L"1e999", std::nullopt},
+        {L"", std::nullopt},    {L"abc", std::nullopt},    {L".", std::nullopt},    {L"-", std::nullopt},
+        {L"nan", std::nullopt}, {L"inf", std::nullopt},    {L"-inf", std::nullopt}, {L"infinity", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(storedFromText(c.text), c.stored) << std::string(c.text, c.text + wcslen(c.text));
+    for (const auto& c : cases)
+        EXPECT_EQ(storedFromText(c.text), c.stored) << std::string(c.text, c.text + wcslen(c.text));
 }
 
 TEST(ThresholdText, NonNumbersAreRefusedBeforeTheRangeTest) {
@@ -70,8 +56,9 @@ TEST(ThresholdText, ShownThenReadBackReDerivesTheStoredValue) {
 }
 
 TEST(FormatPrompt, FillsBothPlaces) {
-    EXPECT_EQ(appfw::FormatPrompt(L"Enter a number between %1 and %2.", appfw::FormatDouble(0.0), appfw::FormatDouble(1.0)),
-              L"Enter a number between 0 and 1.");
+    EXPECT_EQ(
+        appfw::FormatPrompt(L"Enter a number between %1 and %2.", appfw::FormatDouble(0.0), appfw::FormatDouble(1.0)),
+        L"Enter a number between 0 and 1.");
     EXPECT_EQ(appfw::FormatPrompt(L"%2-%1 100%", L"a", L"b"), L"b-a 100%");
 }
 

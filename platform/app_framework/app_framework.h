@@ -19,12 +19,12 @@ using AFX_PMSG = void (CCmdTarget::*)();
 // How a map entry's handler is called.
 enum class Sig {
     End,
-    vv,     // void()
-    hv,     // HCURSOR()
-    bD,     // BOOL(HDC): WM_ERASEBKGND
-    hDWu,   // HBRUSH(HDC, HWND control, UINT kind): every WM_CTLCOLOR* message
-    vwl,    // void(UINT, LPARAM): WM_SYSCOMMAND
-    lwl,    // LRESULT(WPARAM, LPARAM): ON_MESSAGE
+    vv,    // void()
+    hv,    // HCURSOR()
+    bD,    // BOOL(HDC): WM_ERASEBKGND
+    hDWu,  // HBRUSH(HDC, HWND control, UINT kind): every WM_CTLCOLOR* message
+    vwl,   // void(UINT, LPARAM): WM_SYSCOMMAND
+    lwl,   // LRESULT(WPARAM, LPARAM): ON_MESSAGE
 };
 
 // The message every WM_CTLCOLOR* message is mapped under (kind: its offset from
@@ -36,12 +36,12 @@ struct MessageMapEntry {
     UINT code;  // notification code of WM_COMMAND
     UINT id;    // control or command id of WM_COMMAND
     Sig sig;
-    AFX_PMSG pfn;                             // Sig::vv
-    HCURSOR (CCmdTarget::*pfnHcursor)() = nullptr;  // Sig::hv
-    BOOL (CCmdTarget::*pfnEraseBkgnd)(HDC) = nullptr;  // Sig::bD
+    AFX_PMSG pfn;                                                  // Sig::vv
+    HCURSOR (CCmdTarget::*pfnHcursor)() = nullptr;                 // Sig::hv
+    BOOL (CCmdTarget::*pfnEraseBkgnd)(HDC) = nullptr;              // Sig::bD
     HBRUSH (CCmdTarget::*pfnCtlColor)(HDC, HWND, UINT) = nullptr;  // Sig::hDWu
-    void (CCmdTarget::*pfnSysCommand)(UINT, LPARAM) = nullptr;  // Sig::vwl
-    LRESULT (CCmdTarget::*pfnMessage)(WPARAM, LPARAM) = nullptr;  // Sig::lwl
+    void (CCmdTarget::*pfnSysCommand)(UINT, LPARAM) = nullptr;     // Sig::vwl
+    LRESULT (CCmdTarget::*pfnMessage)(WPARAM, LPARAM) = nullptr;   // Sig::lwl
 };
 
 struct MessageMap {
@@ -76,7 +76,8 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     void SetFont(HFONT font, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
     HICON SetIcon(HICON icon, BOOL big) {
-        return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+        return reinterpret_cast<HICON>(
+            SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
     }
     BOOL DestroyWindow();
 
@@ -216,48 +217,80 @@ void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double minValue, d
 
 }  // namespace appfw
 
-#define DECLARE_MESSAGE_MAP()                                   \
-public:                                                         \
-    static const ::appfw::MessageMap* GetThisMessageMap();     \
+#define DECLARE_MESSAGE_MAP()                              \
+public:                                                    \
+    static const ::appfw::MessageMap* GetThisMessageMap(); \
     const ::appfw::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                 \
     const ::appfw::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const ::appfw::MessageMap* theClass::GetThisMessageMap() {                                \
-        using ThisClass = theClass;                                                           \
-        using TheBaseClass = baseClass;                                                       \
+    const ::appfw::MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass = theClass;                                                            \
+        using TheBaseClass = baseClass;                                                        \
         static const ::appfw::MessageMapEntry entries[] = {
-
-#define END_MESSAGE_MAP()                                                        \
-            {0, 0, 0, ::appfw::Sig::End, nullptr}};                              \
-        static const ::appfw::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
-        return &map;                                                             \
+#define END_MESSAGE_MAP()                                                               \
+    { 0, 0, 0, ::appfw::Sig::End, nullptr }                                             \
+    }                                                                                   \
+    ;                                                                                   \
+    static const ::appfw::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                                        \
     }
 
 #define APPFW_VV(fn) static_cast<::appfw::AFX_PMSG>(static_cast<void (ThisClass::*)()>(fn))
 #define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), ::appfw::Sig::vv, APPFW_VV(fn)},
-#define ON_CONTROL(code, id, fn) {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), ::appfw::Sig::vv, APPFW_VV(fn)},
+#define ON_CONTROL(code, id, fn) \
+    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), ::appfw::Sig::vv, APPFW_VV(fn)},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, ::appfw::Sig::vv, APPFW_VV(&ThisClass::OnPaint)},
-#define ON_WM_ERASEBKGND()                                                          \
-    {WM_ERASEBKGND, 0, 0, ::appfw::Sig::bD, nullptr, nullptr,                       \
-     static_cast<BOOL (::appfw::CCmdTarget::*)(HDC)>(                               \
+#define ON_WM_ERASEBKGND()                            \
+    {WM_ERASEBKGND,                                   \
+     0,                                               \
+     0,                                               \
+     ::appfw::Sig::bD,                                \
+     nullptr,                                         \
+     nullptr,                                         \
+     static_cast<BOOL (::appfw::CCmdTarget::*)(HDC)>( \
          static_cast<BOOL (ThisClass::*)(HDC)>(&ThisClass::OnEraseBkgnd))},
-#define ON_WM_CTLCOLOR()                                                            \
-    {::appfw::WM_CTLCOLOR, 0, 0, ::appfw::Sig::hDWu, nullptr, nullptr, nullptr,     \
-     static_cast<HBRUSH (::appfw::CCmdTarget::*)(HDC, HWND, UINT)>(                 \
+#define ON_WM_CTLCOLOR()                                            \
+    {::appfw::WM_CTLCOLOR,                                          \
+     0,                                                             \
+     0,                                                             \
+     ::appfw::Sig::hDWu,                                            \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     static_cast<HBRUSH (::appfw::CCmdTarget::*)(HDC, HWND, UINT)>( \
          static_cast<HBRUSH (ThisClass::*)(HDC, HWND, UINT)>(&ThisClass::OnCtlColor))},
-#define ON_WM_SYSCOMMAND()                                                          \
-    {WM_SYSCOMMAND, 0, 0, ::appfw::Sig::vwl, nullptr, nullptr, nullptr, nullptr,    \
-     static_cast<void (::appfw::CCmdTarget::*)(UINT, LPARAM)>(                      \
+#define ON_WM_SYSCOMMAND()                                     \
+    {WM_SYSCOMMAND,                                            \
+     0,                                                        \
+     0,                                                        \
+     ::appfw::Sig::vwl,                                        \
+     nullptr,                                                  \
+     nullptr,                                                  \
+     nullptr,                                                  \
+     nullptr,                                                  \
+     static_cast<void (::appfw::CCmdTarget::*)(UINT, LPARAM)>( \
          static_cast<void (ThisClass::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand))},
-#define ON_MESSAGE(message, fn)                                                     \
-    {static_cast<UINT>(message), 0, 0, ::appfw::Sig::lwl, nullptr, nullptr, nullptr, nullptr, nullptr, \
-     static_cast<LRESULT (::appfw::CCmdTarget::*)(WPARAM, LPARAM)>(                 \
+#define ON_MESSAGE(message, fn)                                     \
+    {static_cast<UINT>(message),                                    \
+     0,                                                             \
+     0,                                                             \
+     ::appfw::Sig::lwl,                                             \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     nullptr,                                                       \
+     static_cast<LRESULT (::appfw::CCmdTarget::*)(WPARAM, LPARAM)>( \
          static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(fn))},
-#define ON_WM_QUERYDRAGICON()                                                       \
-    {WM_QUERYDRAGICON, 0, 0, ::appfw::Sig::hv, nullptr,                             \
-     static_cast<HCURSOR (::appfw::CCmdTarget::*)()>(                               \
+#define ON_WM_QUERYDRAGICON()                         \
+    {WM_QUERYDRAGICON,                                \
+     0,                                               \
+     0,                                               \
+     ::appfw::Sig::hv,                                \
+     nullptr,                                         \
+     static_cast<HCURSOR (::appfw::CCmdTarget::*)()>( \
          static_cast<HCURSOR (ThisClass::*)()>(&ThisClass::OnQueryDragIcon))},

@@ -9,7 +9,9 @@ namespace appfw {
 
 class CStatic : public CWnd {
 public:
-    HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon))); }
+    HICON SetIcon(HICON icon) {
+        return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
+    }
     // A child static of `parent` made here (not from a template).
     BOOL Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 };

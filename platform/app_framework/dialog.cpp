@@ -3,8 +3,8 @@
 namespace appfw {
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 namespace {
@@ -17,9 +17,18 @@ BOOL CALLBACK releaseControl(HWND child, LPARAM) {
 // Messages whose dialog-procedure result is the value itself, not DWLP_MSGRESULT.
 bool returnsValueDirectly(UINT message) {
     switch (message) {
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: case WM_COMPAREITEM:
-    case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_QUERYDRAGICON: case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
         return true;
     default:
         return false;
@@ -36,9 +45,9 @@ CDialog::~CDialog() {
 
 INT_PTR CDialog::DoModal() {
     modal_ = true;
-    const INT_PTR result = DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId_),
-                                           parent_ ? parent_->m_hWnd : nullptr, DialogProc,
-                                           reinterpret_cast<LPARAM>(this));
+    const INT_PTR result =
+        DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId_), parent_ ? parent_->m_hWnd : nullptr,
+                        DialogProc, reinterpret_cast<LPARAM>(this));
     modal_ = false;
     return result;
 }
@@ -47,8 +56,9 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     if (templateId) templateId_ = templateId;
     if (parent) parent_ = parent;
     modal_ = false;
-    return CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId_), parent_ ? parent_->m_hWnd : nullptr,
-                              DialogProc, reinterpret_cast<LPARAM>(this)) != nullptr;
+    return CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId_),
+                              parent_ ? parent_->m_hWnd : nullptr, DialogProc,
+                              reinterpret_cast<LPARAM>(this)) != nullptr;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -90,9 +100,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 
 bool CDialog::OnUnmappedMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
-void CDialog::ReleaseControls() {
-    EnumChildWindows(m_hWnd, releaseControl, 0);
-}
+void CDialog::ReleaseControls() { EnumChildWindows(m_hWnd, releaseControl, 0); }
 
 bool CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     // A control's notification while the data are exchanged is the exchange's own doing.

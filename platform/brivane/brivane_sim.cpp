@@ -199,12 +199,18 @@ bool applyCommand(Simulator& s, const std::string& line, std::string& answer) {
     }
     if (!parseNumber(value, n)) return false;
     const auto v = static_cast<std::uint32_t>(n);
-    if (key == "width") s.width = v;
-    else if (key == "height") s.height = v;
-    else if (key == "bytes") s.bytes = v;
-    else if (key == "device_code") s.deviceCode = v;
-    else if (key == "options") s.initialOptions = v;
-    else return false;
+    if (key == "width")
+        s.width = v;
+    else if (key == "height")
+        s.height = v;
+    else if (key == "bytes")
+        s.bytes = v;
+    else if (key == "device_code")
+        s.deviceCode = v;
+    else if (key == "options")
+        s.initialOptions = v;
+    else
+        return false;
     return true;
 }
 

@@ -36,8 +36,8 @@ void logLine(const std::string& line) {
     std::wstring path = environmentValue(kLogVariable);
     if (path.empty()) return;
     EnterCriticalSection(&g_logLock);
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         std::string text = line + "\n";
         DWORD written = 0;
@@ -56,8 +56,8 @@ bool readModelFile(const char* utf8Path, std::string& content) {
     if (wideLength <= 0) return false;
     std::wstring widePath(static_cast<size_t>(wideLength), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path, -1, widePath.data(), wideLength);
-    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     char buffer[4096];
     DWORD read = 0;
@@ -120,8 +120,8 @@ __declspec(dllexport) void* tarsendo_new() {
     return instance;
 }
 
-__declspec(dllexport) std::int32_t tarsendo_load_runtime(void* handle, const char* initModelPath,
-                                                         const char* predictModelPath) {
+__declspec(dllexport) std::int32_t
+    tarsendo_load_runtime(void* handle, const char* initModelPath, const char* predictModelPath) {
     auto* instance = static_cast<Instance*>(handle);
     std::int32_t result = 1;
     std::string initModel, predictModel;
@@ -145,10 +145,8 @@ __declspec(dllexport) void tarsendo_delete(void* handle) {
     logLine("delete");
 }
 
-__declspec(dllexport) TarsendoDescriptor tarsendo_predict_id_grayscale_img(void* handle,
-                                                                         const std::uint8_t* image,
-                                                                         std::int32_t height,
-                                                                         std::int32_t width) {
+__declspec(dllexport) TarsendoDescriptor tarsendo_predict_id_grayscale_img(void* handle, const std::uint8_t* image,
+                                                                           std::int32_t height, std::int32_t width) {
     TarsendoDescriptor out{};
     auto* instance = static_cast<Instance*>(handle);
     if (!instance) return out;
@@ -190,10 +188,14 @@ __declspec(dllexport) std::int32_t tarsendo_get_last_err(void* handle) {
 __declspec(dllexport) const char* tarsendo_get_last_err_str(void* handle) {
     auto* instance = static_cast<Instance*>(handle);
     switch (instance ? instance->lastError : kErrNotLoaded) {
-        case kErrNone: return "no error";
-        case kErrBadImage: return "image too small";
-        case kErrInjected: return "prediction failure requested";
-        default: return "runtime not loaded";
+    case kErrNone:
+        return "no error";
+    case kErrBadImage:
+        return "image too small";
+    case kErrInjected:
+        return "prediction failure requested";
+    default:
+        return "runtime not loaded";
     }
 }
 #endif

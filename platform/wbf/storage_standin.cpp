@@ -76,14 +76,30 @@ void StorageStandIn::ClearFailures() {
 
 void StorageStandIn::RemoveMember(StorageMember member) {
     switch (member) {
-    case StorageMember::GetDatabaseSize: interface_.GetDatabaseSize = nullptr; break;
-    case StorageMember::AddRecord: interface_.AddRecord = nullptr; break;
-    case StorageMember::QueryBySubject: interface_.QueryBySubject = nullptr; break;
-    case StorageMember::QueryByContent: interface_.QueryByContent = nullptr; break;
-    case StorageMember::GetRecordCount: interface_.GetRecordCount = nullptr; break;
-    case StorageMember::FirstRecord: interface_.FirstRecord = nullptr; break;
-    case StorageMember::NextRecord: interface_.NextRecord = nullptr; break;
-    case StorageMember::GetCurrentRecord: interface_.GetCurrentRecord = nullptr; break;
+    case StorageMember::GetDatabaseSize:
+        interface_.GetDatabaseSize = nullptr;
+        break;
+    case StorageMember::AddRecord:
+        interface_.AddRecord = nullptr;
+        break;
+    case StorageMember::QueryBySubject:
+        interface_.QueryBySubject = nullptr;
+        break;
+    case StorageMember::QueryByContent:
+        interface_.QueryByContent = nullptr;
+        break;
+    case StorageMember::GetRecordCount:
+        interface_.GetRecordCount = nullptr;
+        break;
+    case StorageMember::FirstRecord:
+        interface_.FirstRecord = nullptr;
+        break;
+    case StorageMember::NextRecord:
+        interface_.NextRecord = nullptr;
+        break;
+    case StorageMember::GetCurrentRecord:
+        interface_.GetCurrentRecord = nullptr;
+        break;
     }
 }
 
@@ -158,8 +174,8 @@ KstHResult KST_WINBIO_CALL StorageStandIn::AddRecord(WINBIO_PIPELINE* p, WINBIO_
     StorageStandIn* s = From(p);
     if (!s) return E_POINTER;
     if (auto failed = s->Enter(StorageMember::AddRecord)) return *failed;
-    if (!r || !r->Identity || (!r->TemplateBlob && r->TemplateBlobSize) ||
-        (!r->IndexVector && r->IndexElementCount) || (!r->PayloadBlob && r->PayloadBlobSize))
+    if (!r || !r->Identity || (!r->TemplateBlob && r->TemplateBlobSize) || (!r->IndexVector && r->IndexElementCount) ||
+        (!r->PayloadBlob && r->PayloadBlobSize))
         return s->Leave(E_POINTER);
     StoredRecord copy;
     copy.identity = *r->Identity;
@@ -245,8 +261,8 @@ KstHResult KST_WINBIO_CALL StorageStandIn::GetCurrentRecord(WINBIO_PIPELINE* p, 
     if (!s->haveResultSet_) return s->Leave(WINBIO_E_DATABASE_NO_RESULTS);
     const StoredRecord& r = s->records_[s->resultSet_[s->current_]];
     // Copies of our own, so that what the caller keeps past the next call can be spoiled.
-    out->Identity = r.nullIdentity ? nullptr
-                                   : reinterpret_cast<WINBIO_IDENTITY*>(s->HandOut(&r.identity, sizeof r.identity));
+    out->Identity =
+        r.nullIdentity ? nullptr : reinterpret_cast<WINBIO_IDENTITY*>(s->HandOut(&r.identity, sizeof r.identity));
     out->SubFactor = r.subFactor;
     out->IndexVector = reinterpret_cast<std::uint32_t*>(
         s->HandOut(r.indexVector.data(), r.indexVector.size() * sizeof(std::uint32_t)));

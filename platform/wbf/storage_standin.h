@@ -46,8 +46,8 @@ struct StoredRecord {
 struct StorageCall {
     StorageMember member;
     KstHResult result;
-    std::uint8_t subFactor;                    // queries
-    std::vector<std::uint32_t> indexVector;    // QueryByContent
+    std::uint8_t subFactor;                  // queries
+    std::vector<std::uint32_t> indexVector;  // QueryByContent
     // GetCurrentRecord: the record as handed out (its buffers live until the next call).
     WINBIO_STORAGE_RECORD record{};
 };

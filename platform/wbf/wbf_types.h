@@ -235,51 +235,61 @@ inline KstWinBioHandle KstWinBioInvalidHandle() {
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_ATTACH_FN)(WINBIO_PIPELINE* Pipeline);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_DETACH_FN)(WINBIO_PIPELINE* Pipeline);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CLEAR_CONTEXT_FN)(WINBIO_PIPELINE* Pipeline);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_PREFERRED_FORMAT_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_REGISTERED_FORMAT* StandardFormat, WINBIO_UUID* VendorFormat);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_INDEX_VECTOR_SIZE_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t* IndexElementCount);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_HASH_ALGORITHMS_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t* AlgorithmCount, std::size_t* AlgorithmBufferSize,
-    std::uint8_t** AlgorithmBuffer);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_SET_HASH_ALGORITHM_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t AlgorithmBufferSize, std::uint8_t* AlgorithmBuffer);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_SAMPLE_HINT_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t* SampleHint);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_ACCEPT_SAMPLE_DATA_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_BIR* SampleBuffer, std::size_t SampleSize,
-    std::uint8_t Purpose, std::uint32_t* RejectDetail);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_EXPORT_ENGINE_DATA_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint8_t Flags, WINBIO_BIR** SampleBuffer, std::size_t* SampleSize);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_PREFERRED_FORMAT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                            WINBIO_REGISTERED_FORMAT* StandardFormat,
+                                                                            WINBIO_UUID* VendorFormat);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_INDEX_VECTOR_SIZE_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                             std::size_t* IndexElementCount);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_HASH_ALGORITHMS_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                           std::size_t* AlgorithmCount,
+                                                                           std::size_t* AlgorithmBufferSize,
+                                                                           std::uint8_t** AlgorithmBuffer);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_SET_HASH_ALGORITHM_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                        std::size_t AlgorithmBufferSize,
+                                                                        std::uint8_t* AlgorithmBuffer);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_QUERY_SAMPLE_HINT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       std::size_t* SampleHint);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_ACCEPT_SAMPLE_DATA_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                        WINBIO_BIR* SampleBuffer,
+                                                                        std::size_t SampleSize, std::uint8_t Purpose,
+                                                                        std::uint32_t* RejectDetail);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_EXPORT_ENGINE_DATA_FN)(WINBIO_PIPELINE* Pipeline, std::uint8_t Flags,
+                                                                        WINBIO_BIR** SampleBuffer,
+                                                                        std::size_t* SampleSize);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_VERIFY_FEATURE_SET_FN)(
     WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t SubFactor, std::uint8_t* Match,
-    std::uint8_t** PayloadBlob, std::size_t* PayloadBlobSize, std::uint8_t** HashValue,
-    std::size_t* HashSize, std::uint32_t* RejectDetail);
+    std::uint8_t** PayloadBlob, std::size_t* PayloadBlobSize, std::uint8_t** HashValue, std::size_t* HashSize,
+    std::uint32_t* RejectDetail);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_IDENTIFY_FEATURE_SET_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t* SubFactor,
-    std::uint8_t** PayloadBlob, std::size_t* PayloadBlobSize, std::uint8_t** HashValue,
-    std::size_t* HashSize, std::uint32_t* RejectDetail);
+    WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t* SubFactor, std::uint8_t** PayloadBlob,
+    std::size_t* PayloadBlobSize, std::uint8_t** HashValue, std::size_t* HashSize, std::uint32_t* RejectDetail);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CREATE_ENROLLMENT_FN)(WINBIO_PIPELINE* Pipeline);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_UPDATE_ENROLLMENT_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t* RejectDetail);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_GET_ENROLLMENT_STATUS_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t* RejectDetail);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_GET_ENROLLMENT_HASH_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint8_t** HashValue, std::size_t* HashSize);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CHECK_FOR_DUPLICATE_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t* SubFactor,
-    std::uint8_t* Duplicate);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_COMMIT_ENROLLMENT_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t SubFactor,
-    std::uint8_t* PayloadBlob, std::size_t PayloadSize);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_UPDATE_ENROLLMENT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       std::uint32_t* RejectDetail);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_GET_ENROLLMENT_STATUS_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                           std::uint32_t* RejectDetail);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_GET_ENROLLMENT_HASH_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                         std::uint8_t** HashValue,
+                                                                         std::size_t* HashSize);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CHECK_FOR_DUPLICATE_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                         WINBIO_IDENTITY* Identity,
+                                                                         std::uint8_t* SubFactor,
+                                                                         std::uint8_t* Duplicate);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_COMMIT_ENROLLMENT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       WINBIO_IDENTITY* Identity,
+                                                                       std::uint8_t SubFactor,
+                                                                       std::uint8_t* PayloadBlob,
+                                                                       std::size_t PayloadSize);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_DISCARD_ENROLLMENT_FN)(WINBIO_PIPELINE* Pipeline);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CONTROL_UNIT_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode, std::uint8_t* SendBuffer,
-    std::size_t SendBufferSize, std::uint8_t* ReceiveBuffer, std::size_t ReceiveBufferSize,
-    std::size_t* ReceiveDataSize, std::uint32_t* OperationStatus);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_CONTROL_UNIT_FN)(WINBIO_PIPELINE* Pipeline, std::uint32_t ControlCode,
+                                                                  std::uint8_t* SendBuffer, std::size_t SendBufferSize,
+                                                                  std::uint8_t* ReceiveBuffer,
+                                                                  std::size_t ReceiveBufferSize,
+                                                                  std::size_t* ReceiveDataSize,
+                                                                  std::uint32_t* OperationStatus);
 typedef PIBIO_ENGINE_CONTROL_UNIT_FN PIBIO_ENGINE_CONTROL_UNIT_PRIVILEGED_FN;
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_NOTIFY_POWER_CHANGE_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint32_t PowerEventType);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_ENGINE_NOTIFY_POWER_CHANGE_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                         std::uint32_t PowerEventType);
 // Slots the adapter never calls through: only their width is fixed.
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_UNUSED_FN)(WINBIO_PIPELINE* Pipeline);
 
@@ -316,21 +326,24 @@ struct WINBIO_ENGINE_INTERFACE {
 
 // ---- the storage interface --------------------------------------------------------------
 
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_DATABASE_SIZE_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t* AvailableRecordCount, std::size_t* TotalRecordCount);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_ADD_RECORD_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_STORAGE_RECORD* RecordContents);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_QUERY_BY_SUBJECT_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_IDENTITY* Identity, std::uint8_t SubFactor);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_QUERY_BY_CONTENT_FN)(
-    WINBIO_PIPELINE* Pipeline, std::uint8_t SubFactor, std::uint32_t* IndexVector,
-    std::size_t IndexElementCount);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_RECORD_COUNT_FN)(
-    WINBIO_PIPELINE* Pipeline, std::size_t* RecordCount);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_DATABASE_SIZE_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                        std::size_t* AvailableRecordCount,
+                                                                        std::size_t* TotalRecordCount);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_ADD_RECORD_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                 WINBIO_STORAGE_RECORD* RecordContents);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_QUERY_BY_SUBJECT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       WINBIO_IDENTITY* Identity,
+                                                                       std::uint8_t SubFactor);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_QUERY_BY_CONTENT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       std::uint8_t SubFactor,
+                                                                       std::uint32_t* IndexVector,
+                                                                       std::size_t IndexElementCount);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_RECORD_COUNT_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                       std::size_t* RecordCount);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_FIRST_RECORD_FN)(WINBIO_PIPELINE* Pipeline);
 typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_NEXT_RECORD_FN)(WINBIO_PIPELINE* Pipeline);
-typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_CURRENT_RECORD_FN)(
-    WINBIO_PIPELINE* Pipeline, WINBIO_STORAGE_RECORD* RecordContents);
+typedef KstHResult(KST_WINBIO_CALL* PIBIO_STORAGE_GET_CURRENT_RECORD_FN)(WINBIO_PIPELINE* Pipeline,
+                                                                         WINBIO_STORAGE_RECORD* RecordContents);
 
 // The members up to the privileged control code, in the service's order. Members the engine
 // adapter never calls keep their slot with a placeholder type.

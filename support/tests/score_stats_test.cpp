@@ -33,15 +33,11 @@ const RatesCase kRates[] = {
     {"crossing", {2, 5, 6, 8}, {1, 2, 3, 4, 5}, 0.225, 5, 0.5, 0.5, 0.5},
     // 5: FMR .3, FNMR .1 (sum .4); 9: FMR .3, FNMR .45 (sum .75). The nearer rates are at 9,
     // but the EER is read at the smaller error sum.
-    {"smaller sum over nearer rates",
-     joined({0, 0}, joined(repeated(5, 7), repeated(10, 11))),
-     joined(repeated(1, 7), repeated(9, 3)),
-     0.2, 5, 0.45, 0.45, 0.45},
+    {"smaller sum over nearer rates", joined({0, 0}, joined(repeated(5, 7), repeated(10, 11))),
+     joined(repeated(1, 7), repeated(9, 3)), 0.2, 5, 0.45, 0.45, 0.45},
     // 200 impostors, 2 at 50: FMR is exactly 1 % from 1 to 50, which FMR100 admits.
-    {"FMR exactly at the 1 % limit",
-     joined({40}, repeated(60, 9)),
-     joined(repeated(0, 198), {50, 50}),
-     0.005, 40, 0.0, 0.1, 0.1},
+    {"FMR exactly at the 1 % limit", joined({40}, repeated(60, 9)), joined(repeated(0, 198), {50, 50}), 0.005, 40, 0.0,
+     0.1, 0.1},
     {"separated", {800, 900}, {100, 200}, 0.0, 800, 0.0, 0.0, 0.0},
     // One threshold accepts everything, the next nothing.
     {"all scores equal", repeated(500, 3), repeated(500, 4), 0.5, 500, 1.0, 1.0, 1.0},
@@ -60,13 +56,12 @@ TEST_P(ErrorRatesTest, MatchHandWorkedFigures) {
     EXPECT_DOUBLE_EQ(c.zeroFmr, r.zeroFmr);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScoreStats, ErrorRatesTest, ::testing::ValuesIn(kRates),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ScoreStats, ErrorRatesTest, ::testing::ValuesIn(kRates), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
 
 TEST(ScoreStats, ScoreAtTheThresholdIsAcceptedForBothSets) {
     const ScoreStats s = scoreStats(std::vector<double>{10, 20}, std::vector<double>{0, 10});

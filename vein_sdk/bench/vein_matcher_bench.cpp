@@ -37,8 +37,7 @@ std::vector<std::vector<std::uint8_t>> captureTemplates() {
             support::GreyFrame frame;
             if (path.empty() || !support::readPgm(path, frame)) return {};
             std::vector<std::uint8_t> t(solmirra::kTemplateBytes, 0);
-            if (solmirra::createVeinTemplate(frame.pixels.data(), frame.height, frame.width, t.data()) != 0)
-                return {};
+            if (solmirra::createVeinTemplate(frame.pixels.data(), frame.height, frame.width, t.data()) != 0) return {};
             out.push_back(std::move(t));
         }
     }
@@ -88,8 +87,10 @@ BENCHMARK(BM_UnpackToMatchImage);
 
 void BM_PatchDifference(benchmark::State& state) {
     solmirra::MatchImage a, b;
-    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 0, 0, 1, 12})).data(), a);
-    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 4, 2, 2, 12})).data(), b);
+    solmirra::toMatchImage(
+        solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 0, 0, 1, 12})).data(), a);
+    solmirra::toMatchImage(
+        solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{3, 4, 2, 2, 12})).data(), b);
     int dy = -60;
     for (auto _ : state) {
         benchmark::DoNotOptimize(solmirra::patchDifference(a, b, 50, 100, 2, dy));
@@ -102,8 +103,10 @@ BENCHMARK(BM_PatchDifference);
 // One forward and one backward search of a genuine synthetic pair: the bulk of a match.
 void BM_SearchBestShifts(benchmark::State& state) {
     solmirra::MatchImage a, b;
-    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 0, 0, 1, 12})).data(), a);
-    solmirra::toMatchImage(solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 6, -2, 2, 12})).data(), b);
+    solmirra::toMatchImage(
+        solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 0, 0, 1, 12})).data(), a);
+    solmirra::toMatchImage(
+        solmirra::synthetic::packedImage(solmirra::synthetic::fingerImage(Capture{5, 6, -2, 2, 12})).data(), b);
     const int xA[3] = {50, 50, 50}, xB[3] = {48, 49, 51};
     for (auto _ : state) {
         benchmark::DoNotOptimize(solmirra::searchBestShifts(a, b, xA, xB));

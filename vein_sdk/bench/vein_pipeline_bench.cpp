@@ -70,8 +70,8 @@ void BM_EnhanceForTemplate(benchmark::State& state) {
     std::vector<std::uint8_t> quality(kW * kH / 4), half(kW * kH / 4);
     int hw = 0, hh = 0;
     for (auto _ : state) {
-        if (enhanceForTemplate(capture().data(), quality.data(), half.data(), state.range(0) != 0, kW, kH, &hw,
-                               &hh) != 0)
+        if (enhanceForTemplate(capture().data(), quality.data(), half.data(), state.range(0) != 0, kW, kH, &hw, &hh) !=
+            0)
             state.SkipWithError("pipeline failed");
         benchmark::DoNotOptimize(half.data());
     }

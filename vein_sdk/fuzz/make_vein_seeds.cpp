@@ -44,9 +44,9 @@ Bytes makeTemplate(const Bytes& image, bool descriptor, std::uint8_t deviceCode 
     Bytes t(kTemplateWithDescriptorBytes, 0);
     prepareTemplateHeader(t.data());
     setDeviceCode(t.data(), deviceCode);
-    const std::int32_t r = descriptor
-        ? createVeinTemplateWithDescriptor(image.data(), kVeinImageHeight, kVeinImageWidth, t.data(), gridMeans)
-        : createVeinTemplate(image.data(), kVeinImageHeight, kVeinImageWidth, t.data());
+    const std::int32_t r = descriptor ? createVeinTemplateWithDescriptor(image.data(), kVeinImageHeight,
+                                                                         kVeinImageWidth, t.data(), gridMeans)
+                                      : createVeinTemplate(image.data(), kVeinImageHeight, kVeinImageWidth, t.data());
     if (r != kSuccess) std::fprintf(stderr, "vein_fuzz_seeds: template step gave %d\n", r);
     return t;
 }

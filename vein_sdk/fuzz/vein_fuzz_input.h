@@ -20,16 +20,14 @@ inline std::size_t contractBytes(const std::uint8_t* header) {
     const TemplateHeader h = readTemplateHeader(header);
     std::size_t bytes = kHeaderBytes;
     if (h.magic != kTemplateMagic) return bytes;
-    if (h.headerSize == kHeaderBytes &&
-        (h.payloadSize == kPackedPayloadBytes || h.payloadSize == kRawPayloadBytes))
+    if (h.headerSize == kHeaderBytes && (h.payloadSize == kPackedPayloadBytes || h.payloadSize == kRawPayloadBytes))
         bytes = kPayloadOffset + h.payloadSize;
     if (h.descriptorSize == kDescriptorBytes) bytes = std::max(bytes, kTemplateWithDescriptorBytes);
     return bytes;
 }
 
 // The next template of the input, in a buffer of exactly contractBytes.
-inline std::unique_ptr<std::uint8_t[]> takeTemplate(const std::uint8_t* data, std::size_t size,
-                                                    std::size_t& used) {
+inline std::unique_ptr<std::uint8_t[]> takeTemplate(const std::uint8_t* data, std::size_t size, std::size_t& used) {
     std::uint8_t header[kHeaderBytes] = {};
     const std::size_t left = size - std::min(used, size);
     if (left != 0) std::memcpy(header, data + used, std::min<std::size_t>(left, kHeaderBytes));

@@ -90,9 +90,8 @@ void fakeSetLastError(std::uint32_t code) {
     g_scanner->lastError = code;
 }
 
-constexpr ScannerCalls kFakeCalls = {fakeGetImageSize, fakeGetImage,     fakeSetOptions,
-                                     fakeGetOptions,   fakeGetDeviceInfo, fakeGetLastError,
-                                     fakeSetLastError};
+constexpr ScannerCalls kFakeCalls = {fakeGetImageSize,  fakeGetImage,     fakeSetOptions,  fakeGetOptions,
+                                     fakeGetDeviceInfo, fakeGetLastError, fakeSetLastError};
 
 // What the template step saw.
 struct BuildSeen {
@@ -105,8 +104,7 @@ struct BuildSeen {
 };
 BuildSeen g_build;
 
-std::int32_t fakeBuild(const std::uint8_t* image, std::int32_t height, std::int32_t width,
-                       void* tmpl) {
+std::int32_t fakeBuild(const std::uint8_t* image, std::int32_t height, std::int32_t width, void* tmpl) {
     ++g_build.calls;
     g_build.height = height;
     g_build.width = width;
@@ -128,10 +126,7 @@ protected:
         tmpl.fill(0xCD);
         liveBefore = solmirra::testing::liveAllocations();
     }
-    void TearDown() override {
-        solmirra::testing::failAllocationAt(0);
-
-    }
+    void TearDown() override { solmirra::testing::failAllocationAt(0); }
     std::int32_t capture(CaptureDescriptor d = CaptureDescriptor::none) {
         return captureVeinTemplate(cache, kFakeCalls, kHandle, tmpl.data(), fakeBuild, d);
     }
@@ -145,9 +140,8 @@ protected:
 TEST_F(CaptureTest, RunsTheScannerCallsInOrderAndRestoresTheOption) {
     ASSERT_EQ(capture(), 0);
     EXPECT_THAT(scanner.calls,
-                ElementsAre("GetImageSize", "GetOptions", "GetDeviceInfo", "SetOptions(0x800000,0x800000)",
-                            "GetImage", "build", "GetLastError", "SetOptions(0x800000,0x1)",
-                            "SetLastError(0)"));
+                ElementsAre("GetImageSize", "GetOptions", "GetDeviceInfo", "SetOptions(0x800000,0x800000)", "GetImage",
+                            "build", "GetLastError", "SetOptions(0x800000,0x1)", "SetLastError(0)"));
     EXPECT_EQ(scanner.options, 0x1u);
     EXPECT_EQ(g_build.height, 400);
     EXPECT_EQ(g_build.width, 200);
@@ -197,10 +191,18 @@ TEST_F(CaptureTest, RefusesAnyImageShapeTheTemplateStepCannotRead) {
     // The size record comes from outside: byte counts that would go negative as an int32, or
     // wrap once doubled or multiplied, are refused before they size anything.
     const std::array<std::uint32_t, 3> shapes[] = {
-        {200, 400, 79999},      {199, 400, 80000},      {200, 401, 80200},
-        {400, 200, 80000},      {0, 0, 0},              {200, 400, 0},
-        {200, 400, 160001},     {200, 400, 0x7fffffff}, {200, 400, 0x80000000},
-        {200, 400, 0xffffffff}, {0x80000000, 400, 80000}, {200, 0xffffffff, 80000},
+        {200, 400, 79999},
+        {199, 400, 80000},
+        {200, 401, 80200},
+        {400, 200, 80000},
+        {0, 0, 0},
+        {200, 400, 0},
+        {200, 400, 160001},
+        {200, 400, 0x7fffffff},
+        {200, 400, 0x80000000},
+        {200, 400, 0xffffffff},
+        {0x80000000, 400, 80000},
+        {200, 0xffffffff, 80000},
         {0x10000, 0x10000, 80000},  // width x height wraps to 0
     };
     for (const auto& shape : shapes) {
@@ -225,12 +227,8 @@ TEST_F(CaptureTest, LargerScannerBufferIsAcceptedForTheSameShape) {
 }
 
 TEST_F(CaptureTest, NullHandleOrTemplateIsRefusedWithoutAScannerCall) {
-    EXPECT_EQ(captureVeinTemplate(cache, kFakeCalls, nullptr, tmpl.data(), fakeBuild,
-                                  CaptureDescriptor::none),
-              87);
-    EXPECT_EQ(captureVeinTemplate(cache, kFakeCalls, kHandle, nullptr, fakeBuild,
-                                  CaptureDescriptor::none),
-              87);
+    EXPECT_EQ(captureVeinTemplate(cache, kFakeCalls, nullptr, tmpl.data(), fakeBuild, CaptureDescriptor::none), 87);
+    EXPECT_EQ(captureVeinTemplate(cache, kFakeCalls, kHandle, nullptr, fakeBuild, CaptureDescriptor::none), 87);
     EXPECT_TRUE(scanner.calls.empty());
 }
 
@@ -345,7 +343,6 @@ TEST(CaptureBufferCache, AcquireRaisesOnAllocationFailureAndStaysFree) {
     EXPECT_EQ(cache.inUse, 0);
     EXPECT_NE(acquireCaptureBuffer(cache, kFakeCalls, 100), nullptr);
     EXPECT_EQ(acquireCaptureBuffer(cache, kFakeCalls, 100), nullptr) << "one owner at a time";
-
 }
 
 TEST(CaptureBufferCache, SizeBeyondWhatTheCacheCanRecordIsRefusedUntouched) {
@@ -379,8 +376,7 @@ TEST(SecureClear, ZeroesTheRangeAndNothingAroundIt) {
     std::array<std::uint8_t, 64> bytes;
     bytes.fill(0xA5);
     secureClear(bytes.data() + 3, 57);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        EXPECT_EQ(bytes[i], i >= 3 && i < 60 ? 0 : 0xA5) << i;
+    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], i >= 3 && i < 60 ? 0 : 0xA5) << i;
 }
 
 TEST(CaptureBufferCache, FreeingKeepsTheScannersLastError) {
@@ -389,7 +385,6 @@ TEST(CaptureBufferCache, FreeingKeepsTheScannersLastError) {
     g_scanner = &scanner;
     freePreservingScanError(kFakeCalls, veinAlloc(16));
     EXPECT_EQ(scanner.lastError, 0x20000001u);
-
 }
 
 }  // namespace

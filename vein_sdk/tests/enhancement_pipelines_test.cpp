@@ -30,7 +30,8 @@ struct Named {
     PipelineFn run;
 };
 
-const Named kPipelines[] = {{"Default", &enhanceVeinImage}, {"EdgeGuided", &edgeGuided}, {"Quality", &enhanceForQuality}};
+const Named kPipelines[] = {
+    {"Default", &enhanceVeinImage}, {"EdgeGuided", &edgeGuided}, {"Quality", &enhanceForQuality}};
 
 class EachPipeline : public ::testing::TestWithParam<Named> {};
 
@@ -152,8 +153,7 @@ TEST(EnhanceVeinImageEdgeGuided, TakesItsMaskFromTheEdgeMap) {
     Image plain(100 * 200), pulled(100 * 200);
     int hw = 0, hh = 0;
     ASSERT_EQ(enhanceVeinImageEdgeGuided(img.data(), plain.data(), 200, 400, &hw, &hh, &noEdges), kSuccess);
-    ASSERT_EQ(enhanceVeinImageEdgeGuided(img.data(), pulled.data(), 200, 400, &hw, &hh, &runLeftOfRightEdge),
-              kSuccess);
+    ASSERT_EQ(enhanceVeinImageEdgeGuided(img.data(), pulled.data(), 200, 400, &hw, &hh, &runLeftOfRightEdge), kSuccess);
     // Step at 170: hit at 167, cleared from 160, last inside 157 after the morphology and 159
     // after the shift: half column 79. With the run at 152: cleared from 145, then 142, 144: 71.
     EXPECT_EQ(lastInside(plain, 100, 100), 79);

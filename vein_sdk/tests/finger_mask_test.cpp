@@ -36,8 +36,8 @@ struct Box {
         for (int x = 0; x < kW; ++x) {
             const int expected = (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1) ? 255 : 0;
             if (at(mask, kW, x, y) != expected)
-                return ::testing::AssertionFailure() << "mask(" << x << "," << y << ") = " << int(at(mask, kW, x, y))
-                                                     << ", expected " << expected;
+                return ::testing::AssertionFailure()
+                       << "mask(" << x << "," << y << ") = " << int(at(mask, kW, x, y)) << ", expected " << expected;
         }
     return ::testing::AssertionSuccess();
 }
@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SideCase{"left", [](int x, int) { return x >= 30; }, Box{42, kW - 11, 9, kH - 11}},
                       SideCase{"bottom", [](int, int y) { return y < 140; }, Box{9, kW - 11, 9, 127}},
                       SideCase{"top", [](int, int y) { return y >= 20; }, Box{9, kW - 11, 32, kH - 11}},
-                      SideCase{"all four",
-                               [](int x, int y) { return x >= 30 && x < 90 && y >= 20 && y < 140; },
+                      SideCase{"all four", [](int x, int y) { return x >= 30 && x < 90 && y >= 20 && y < 140; },
                                Box{42, 77, 32, 127}}),
     [](const auto& info) {
         std::string s = info.param.side;

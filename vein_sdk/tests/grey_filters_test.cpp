@@ -61,9 +61,8 @@ TEST_P(MedianAgainstReference, MatchesSortedWindowIncludingDisplacementAndUntouc
 
 INSTANTIATE_TEST_SUITE_P(Radii, MedianAgainstReference,
                          ::testing::Values(MedianCase{1, 1, 37, 23}, MedianCase{2, 2, 200, 40},
-                                           MedianCase{3, 3, 41, 29}, MedianCase{0, 0, 9, 7},
-                                           MedianCase{3, 1, 300, 12}, MedianCase{1, 3, 19, 33},
-                                           MedianCase{2, 2, 5, 5}, MedianCase{1, 1, 4, 4}));
+                                           MedianCase{3, 3, 41, 29}, MedianCase{0, 0, 9, 7}, MedianCase{3, 1, 300, 12},
+                                           MedianCase{1, 3, 19, 33}, MedianCase{2, 2, 5, 5}, MedianCase{1, 1, 4, 4}));
 
 TEST(MedianFilter, ConstantImageFillsFromTheDisplacedCornerOnly) {
     const int w = 20, h = 16;
@@ -157,8 +156,8 @@ TEST(GreyOpenClose, EveryFailedAllocationGivesEightAndLeaksNothing) {
     const int w = 40, h = 40;
     const Image src = fixtures::randomImage(w, h, 3);
     Image dst(src.size());
-    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(
-                  kNotEnoughMemory, [&] { return closeThenOpen(src.data(), dst.data(), w, h); }),
+    EXPECT_GE(fixtures::expectEveryAllocationFailureGives(kNotEnoughMemory,
+                                                          [&] { return closeThenOpen(src.data(), dst.data(), w, h); }),
               1);
 }
 

@@ -43,8 +43,7 @@ LibraryCopy::~LibraryCopy() {
 
 void LibraryCopy::installRuntime(Runtime runtime) const {
     if (runtime == Runtime::none) return;
-    const std::wstring from = programDirectory() +
-                              (runtime == Runtime::full ? L"" : L"tarsendo_without_err_str\\");
+    const std::wstring from = programDirectory() + (runtime == Runtime::full ? L"" : L"tarsendo_without_err_str\\");
     CopyFileW((from + L"Tarsendo.dll").c_str(), (directory + L"Tarsendo.dll").c_str(), FALSE);
     for (const wchar_t* model : {L"tarsendo-init.aux1", L"tarsendo-predict.aux2"})
         CopyFileW((programDirectory() + model).c_str(), (directory + model).c_str(), FALSE);
@@ -78,8 +77,8 @@ std::vector<std::string> LibraryCopy::logLines() const {
 PredictionGate::PredictionGate() {
     // Named after the process: test programs sharing a wineserver must not meet here.
     static int instances = 0;
-    const std::wstring name = L"kestrova-tarsendo-gate-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++instances);
+    const std::wstring name =
+        L"kestrova-tarsendo-gate-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++instances);
     inside_ = CreateSemaphoreW(nullptr, 0, 0x7fffffff, (name + tarsendo_standin::kGateInsideSuffix).c_str());
     release_ = CreateEventW(nullptr, TRUE, FALSE, (name + tarsendo_standin::kGateReleaseSuffix).c_str());
     SetEnvironmentVariableW(tarsendo_standin::kGateVariable, name.c_str());

@@ -80,9 +80,10 @@ TEST_P(BothForms, ClearedSampleIsNoLongerCountedByLaterWindows) {
     EXPECT_EQ(dst, dstDirect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BothForms,
-                         ::testing::Values(&stretchLocalContrast, &stretchLocalContrastDirect),
-                         [](const auto& info) { return info.index == 0 ? std::string("Fast") : std::string("Direct"); });
+INSTANTIATE_TEST_SUITE_P(Forms, BothForms, ::testing::Values(&stretchLocalContrast, &stretchLocalContrastDirect),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Fast") : std::string("Direct");
+                         });
 
 struct RandomCase {
     int w, h;

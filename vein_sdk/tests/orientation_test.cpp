@@ -53,7 +53,7 @@ TEST(RotateImage, LastColumnAndLastRowInterpolateAlongTheEdgeOnly) {
     for (int y : {0, 1, 2, 3}) EXPECT_EQ(at(dst, w, 7, y), 200) << "row " << y;
     for (int x : {5, 6, 7}) EXPECT_EQ(at(dst, w, x, 7), 100) << "column " << x;
     EXPECT_EQ(at(dst, w, 0, 5), 0);
-    EXPECT_EQ(at(dst, w, 0, 0), 0);  // above the image
+    EXPECT_EQ(at(dst, w, 0, 0), 0);   // above the image
     EXPECT_EQ(at(dst, w, 4, 4), 50);  // the centre stays
 }
 

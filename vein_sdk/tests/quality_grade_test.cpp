@@ -30,7 +30,7 @@ TEST_P(GradeFromRanges, FollowsTheThresholds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GradeFromRanges,
-    ::testing::Values(RangesCase{25, 25, 25, 1}, RangesCase{200, 30, 99, 1},                      //
+    ::testing::Values(RangesCase{25, 25, 25, 1}, RangesCase{200, 30, 99, 1},                             //
                       RangesCase{25, 25, 24, 2}, RangesCase{-255, 40, 40, 2}, RangesCase{25, 0, 25, 2},  //
                       RangesCase{25, 16, 0, 3}, RangesCase{16, 16, 16, 3}, RangesCase{24, -255, 16, 3},  //
                       RangesCase{25, 15, 15, 4}, RangesCase{16, 15, -255, 4}, RangesCase{0, 0, 100, 4},  //

@@ -20,10 +20,10 @@ namespace {
 
 struct Pinned {
     const char* name;
-    std::uint64_t angleBits;  // normaliseOrientation's angle, bit for bit
-    std::uint64_t half;       // FNV-1a of enhanceVeinImage's half image
-    std::uint64_t edgeGuided; // FNV-1a of enhanceVeinImageEdgeGuided's half image
-    std::uint64_t upright;    // FNV-1a of the turned half image
+    std::uint64_t angleBits;   // normaliseOrientation's angle, bit for bit
+    std::uint64_t half;        // FNV-1a of enhanceVeinImage's half image
+    std::uint64_t edgeGuided;  // FNV-1a of enhanceVeinImageEdgeGuided's half image
+    std::uint64_t upright;     // FNV-1a of the turned half image
     int grade;
 };
 

@@ -198,8 +198,8 @@ TEST_F(Capture, FailuresFromTheOptionOnRestoreTheOptionAndKeepTheError) {
             std::snprintf(restored, sizeof restored, "21 SetLastError 0x%x", c.lastError);
             ASSERT_GE(log.size(), 4u);
             EXPECT_THAT(std::vector<std::string>(log.end() - 4, log.end()),
-                        ElementsAre("20 GetLastError", "20 GetLastError",
-                                    "6 SetOptions ptr mask=0x800000 values=0x1", restored));
+                        ElementsAre("20 GetLastError", "20 GetLastError", "6 SetOptions ptr mask=0x800000 values=0x1",
+                                    restored));
             EXPECT_EQ(options(), 0x1u) << "vein option back off";
             EXPECT_EQ(scannerLastError(), c.lastError);
             sim("reset");

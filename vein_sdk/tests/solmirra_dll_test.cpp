@@ -45,9 +45,12 @@ TEST_F(SolmirraDll, EveryOrdinalResolvesAndOnlyTheNamedOnesByName) {
     const struct {
         const char* name;
         int ordinal;
-    } named[] = {{"SolmirraCreateTemplateFromDevice", 101}, {"SolmirraMatchTemplates", 102},
-                 {"SolmirraFastMatch", 103},           {"SolmirraMatchTemplatesEx", 105},
-                 {"SolmirraCreateTemplateFromDeviceEx", 107}, {"SolmirraGetMaxTempalteSize", 108},
+    } named[] = {{"SolmirraCreateTemplateFromDevice", 101},
+                 {"SolmirraMatchTemplates", 102},
+                 {"SolmirraFastMatch", 103},
+                 {"SolmirraMatchTemplatesEx", 105},
+                 {"SolmirraCreateTemplateFromDeviceEx", 107},
+                 {"SolmirraGetMaxTempalteSize", 108},
                  {"SolmirraGetTemplateSize", 109}};
     for (const auto& n : named) {
         FARPROC byName = GetProcAddress(module_, n.name);

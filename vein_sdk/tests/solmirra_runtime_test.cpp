@@ -121,8 +121,8 @@ TEST_F(RuntimeBinding, EachFailedLoadGivesNoDescriptorAndTheNextRequestTriesAgai
     struct Case {
         const wchar_t* name;
         Runtime runtime;
-        const wchar_t* failure;                    // stand-in setting for the first request
-        void (*spoil)(const LibraryCopy&);         // or a change to the directory
+        const wchar_t* failure;             // stand-in setting for the first request
+        void (*spoil)(const LibraryCopy&);  // or a change to the directory
     };
     const Case cases[] = {
         {L"no_runtime", Runtime::none, nullptr, nullptr},
@@ -210,8 +210,7 @@ TEST_F(RuntimeBinding, LibraryInADirectoryWithANonAsciiName) {
     Template t{};
     EXPECT_EQ(createWithDescriptor(copy, finger, t), 0);
     const std::string dir = utf8(copy.directory);
-    EXPECT_THAT(copy.logLines(),
-                Contains("load " + dir + "tarsendo-init.aux1|" + dir + "tarsendo-predict.aux2 0"));
+    EXPECT_THAT(copy.logLines(), Contains("load " + dir + "tarsendo-init.aux1|" + dir + "tarsendo-predict.aux2 0"));
 }
 
 TEST_F(RuntimeBinding, ConcurrentRequestsNeverOverlapInsideThePrediction) {
@@ -298,8 +297,8 @@ TEST_F(RuntimeBinding, RuntimeLoadsByItsFullPathWhereTheLoaderLacksTheSearchFlag
         const wchar_t* name;
         bool hideAddDllDirectory, refuseSearchFlags;
         Runtime runtime;
-        std::int32_t result;            // of ordinal 104
-        std::vector<DWORD> loadFlags;   // of each load asked for, all of the runtime's full path
+        std::int32_t result;           // of ordinal 104
+        std::vector<DWORD> loadFlags;  // of each load asked for, all of the runtime's full path
     };
     const Case cases[] = {
         {L"search_flags", false, false, Runtime::full, 0, {kFlagForm}},
@@ -350,8 +349,8 @@ TEST_F(RuntimeBinding, ProcessExitLeavesTheRuntimeAlone) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process))
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << GetLastError();
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     DWORD exitCode = 1;

@@ -149,8 +149,7 @@ TEST_F(TemplateFromImage, RefusesNullPointersAndOtherShapesWithNothingWritten) {
     };
     // A buffer large enough for every shape, so that a refusal is the only correct answer.
     std::vector<std::uint8_t> big(401 * 401, 100);
-    for (Case c : {Case{400, 199}, Case{401, 200}, Case{200, 400}, Case{0, 0}, Case{-400, 200},
-                   Case{400, -200}}) {
+    for (Case c : {Case{400, 199}, Case{401, 200}, Case{200, 400}, Case{0, 0}, Case{-400, 200}, Case{400, -200}}) {
         SCOPED_TRACE(::testing::Message() << c.height << " x " << c.width);
         Template t{};
         EXPECT_EQ(createVeinTemplate(big.data(), c.height, c.width, t.data()), 87);
@@ -223,8 +222,8 @@ TEST(TemplateFromRealCapture, GivesAGradedTemplateWithAFingerInIt) {
     const int grade = readTemplateHeader(t.data()).qualityGrade;
     EXPECT_GE(grade, 1);
     EXPECT_LE(grade, 5);
-    const auto nonZero = std::count_if(t.begin() + kPayloadOffset, t.begin() + kDescriptorOffset,
-                                       [](std::uint8_t b) { return b != 0; });
+    const auto nonZero =
+        std::count_if(t.begin() + kPayloadOffset, t.begin() + kDescriptorOffset, [](std::uint8_t b) { return b != 0; });
     EXPECT_GT(nonZero, 1000);
 }
 
@@ -244,8 +243,8 @@ TEST(TemplateFromRealCapture, EveryCaptureGivesTheGradeAndPayloadOfTheSeparateSt
             ASSERT_EQ(gradeImageQuality(frame.pixels.data(), 400, 200, &grade), 0);
             std::vector<std::uint8_t> half(100 * 200), upright(100 * 200);
             using Pipeline = std::int32_t (*)(const std::uint8_t*, std::uint8_t*, int, int, int*, int*);
-            const Pipeline enhance = code == kEdgeGuidedDeviceCode ? Pipeline{&enhanceVeinImageEdgeGuided}
-                                                                   : Pipeline{&enhanceVeinImage};
+            const Pipeline enhance =
+                code == kEdgeGuidedDeviceCode ? Pipeline{&enhanceVeinImageEdgeGuided} : Pipeline{&enhanceVeinImage};
             ASSERT_EQ(enhance(frame.pixels.data(), half.data(), 200, 400, &hw, &hh), 0);
             ASSERT_EQ(normaliseOrientation(half.data(), upright.data(), nullptr, hw, hh), 0);
             Template expected{};

@@ -59,7 +59,7 @@ TEST(VeinMatcher, IdenticalPayloadsScoreByDeviceCodes) {
         std::uint8_t deviceA, deviceB;
         float score;
     };
-    const Case cases[] = {{0, 0, 1000.0f}, {3, 9, 1000.0f}, {26, 26, 896.0f},
+    const Case cases[] = {{0, 0, 1000.0f},  {3, 9, 1000.0f},  {26, 26, 896.0f},
                           {26, 0, 1013.0f}, {0, 26, 1013.0f}, {26, 25, 1013.0f}};
     const Bytes image = synthetic::fingerImage({.finger = 4, .noise = 6});
     for (const Case& c : cases) {
@@ -74,10 +74,16 @@ TEST(VeinMatcher, ScoreDoesNotDependOnTheOrder) {
     for (int i = 0; i < 12; ++i) {
         const std::uint32_t finger = rng() % 40 + 1;
         const bool same = i % 2 == 0;
-        const Capture ca{.finger = finger, .dy = int(rng() % 21) - 10, .dx = int(rng() % 9) - 4,
-                         .noiseSeed = std::uint32_t(rng()), .noise = 12};
-        const Capture cb{.finger = same ? finger : finger + 100, .dy = int(rng() % 21) - 10,
-                         .dx = int(rng() % 9) - 4, .noiseSeed = std::uint32_t(rng()), .noise = 12};
+        const Capture ca{.finger = finger,
+                         .dy = int(rng() % 21) - 10,
+                         .dx = int(rng() % 9) - 4,
+                         .noiseSeed = std::uint32_t(rng()),
+                         .noise = 12};
+        const Capture cb{.finger = same ? finger : finger + 100,
+                         .dy = int(rng() % 21) - 10,
+                         .dx = int(rng() % 9) - 4,
+                         .noiseSeed = std::uint32_t(rng()),
+                         .noise = 12};
         const Bytes a = fingerTemplate(ca, i % 3 == 0 ? 26 : 0);
         const Bytes b = fingerTemplate(cb, i % 4 == 0 ? 26 : 0);
         EXPECT_EQ(scoreOf(a, b), scoreOf(b, a)) << "pair " << i;
@@ -183,11 +189,8 @@ TEST(VeinMatcher, NullPointersAreRejectedBeforeAnythingElse) {
         bool scoreValid;
     };
     const Case cases[] = {
-        {"a", nullptr, v, far, near, true},
-        {"b", v, nullptr, far, near, true},
-        {"descA", v, v, nullptr, near, true},
-        {"descB", v, v, far, nullptr, true},
-        {"score", v, v, far, near, false},
+        {"a", nullptr, v, far, near, true},  {"b", v, nullptr, far, near, true}, {"descA", v, v, nullptr, near, true},
+        {"descB", v, v, far, nullptr, true}, {"score", v, v, far, near, false},
     };
     for (const Case& c : cases) {
         float score = 55.0f;
@@ -252,7 +255,8 @@ TEST(VeinMatcher, DescriptorPrefilterBoundary) {
         EXPECT_EQ(c.close ? plain : 0.0f, score) << c.what;
         score = 77.0f;
         EXPECT_EQ(c.close ? kInvalidParameter : kSuccess,
-                  fastMatchTemplates(a.data(), invalid.data(), descA, descB, &score)) << c.what;
+                  fastMatchTemplates(a.data(), invalid.data(), descA, descB, &score))
+            << c.what;
         EXPECT_EQ(0.0f, score) << c.what;
 
         // The same descriptors stored in the templates (ordinal 105).
@@ -272,8 +276,14 @@ TEST(VeinMatcher, ExtendedMatchChecksMagicsThenDescriptors) {
     const Bytes b = fingerTemplate({.finger = 9, .dx = 2, .noiseSeed = 2, .noise = 8});
     const Bytes ax = withDescriptor(a, zeroDesc);
     const Bytes bx = withDescriptor(b, farDesc);
-    auto badMagic = [](Bytes t) { t[0] = 'k'; return t; };
-    auto badHeader = [](Bytes t) { writeLe16(t.data(), kHeaderSizeOffset, 16); return t; };
+    auto badMagic = [](Bytes t) {
+        t[0] = 'k';
+        return t;
+    };
+    auto badHeader = [](Bytes t) {
+        writeLe16(t.data(), kHeaderSizeOffset, 16);
+        return t;
+    };
     float plain = 0.0f;
     ASSERT_EQ(kSuccess, compareVeinTemplates(a.data(), b.data(), &plain));
 
@@ -381,7 +391,8 @@ TEST(VeinMatcherParts, PackedPayloadGivesTheMatchImageOfItsUnpackedImage) {
 // that start off the usual rows and columns) and on whole searches and scores.
 TEST(VeinMatcherExactness, PatchCostsEqualThePlainComputation) {
     const Bytes P = synthetic::packedImage(synthetic::fingerImage({.finger = 11, .noiseSeed = 5, .noise = 20}));
-    const Bytes Q = synthetic::packedImage(synthetic::fingerImage({.finger = 11, .dy = 5, .dx = 3, .noiseSeed = 6, .noise = 20}));
+    const Bytes Q =
+        synthetic::packedImage(synthetic::fingerImage({.finger = 11, .dy = 5, .dx = 3, .noiseSeed = 6, .noise = 20}));
     Bytes dense(kImageBytes);
     std::mt19937 rng(99);
     for (auto& v : dense) v = std::uint8_t(rng() % 255 + 1);
@@ -408,8 +419,10 @@ TEST(VeinMatcherExactness, PatchCostsEqualThePlainComputation) {
 
 TEST(VeinMatcherExactness, SearchesEqualThePlainComputation) {
     const Bytes P = synthetic::packedImage(synthetic::fingerImage({.finger = 12, .noiseSeed = 1, .noise = 15}));
-    const Bytes Q = synthetic::packedImage(synthetic::fingerImage({.finger = 12, .dy = -9, .dx = 4, .noiseSeed = 2, .noise = 15}));
-    const Bytes R = synthetic::packedImage(synthetic::fingerImage({.finger = 13, .dy = 30, .noiseSeed = 3, .noise = 40}));
+    const Bytes Q =
+        synthetic::packedImage(synthetic::fingerImage({.finger = 12, .dy = -9, .dx = 4, .noiseSeed = 2, .noise = 15}));
+    const Bytes R =
+        synthetic::packedImage(synthetic::fingerImage({.finger = 13, .dy = 30, .noiseSeed = 3, .noise = 40}));
     // A flat image: every usable shift ties, so the earliest candidate must win.
     const Bytes flat(kImageBytes, 120);
     const std::pair<const Bytes*, const Bytes*> pairs[] = {{&P, &Q}, {&Q, &R}, {&flat, &flat}, {&P, &flat}};

@@ -40,8 +40,7 @@ TEST(VeinTemplateRecord, HeaderFieldsAreLittleEndianAtTheirOffsets) {
     setQualityGrade(t, 3);
     setDeviceCode(t, 26);
     setDescriptorSize(t, kDescriptorBytes);
-    const std::array<std::uint8_t, 12> expected = {'K', 'V', 'S', '1', 0x20, 0x00,
-                                                   0x6A, 0x18, 3, 26, 0x00, 0x01};
+    const std::array<std::uint8_t, 12> expected = {'K', 'V', 'S', '1', 0x20, 0x00, 0x6A, 0x18, 3, 26, 0x00, 0x01};
     EXPECT_EQ(0xEE, buf[0]);
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], buf[1 + i]) << i;
 
@@ -78,10 +77,8 @@ TEST(VeinTemplateRecord, PrepareKeepsAPackedHeaderAndClearsAnyOther) {
         bool kept;
     };
     const Case cases[] = {
-        {"packed header", kTemplateMagic, 32, 6250, true},
-        {"wrong magic", 0x3153564C, 32, 6250, false},
-        {"header size 33", kTemplateMagic, 33, 6250, false},
-        {"raw payload", kTemplateMagic, 32, 20000, false},
+        {"packed header", kTemplateMagic, 32, 6250, true},   {"wrong magic", 0x3153564C, 32, 6250, false},
+        {"header size 33", kTemplateMagic, 33, 6250, false}, {"raw payload", kTemplateMagic, 32, 20000, false},
         {"zero payload size", kTemplateMagic, 32, 0, false},
     };
     for (const Case& c : cases) {
@@ -103,9 +100,7 @@ TEST(VeinTemplateRecord, PrepareKeepsAPackedHeaderAndClearsAnyOther) {
     }
 }
 
-TEST(VeinTemplateSizeExport, MaxSizeIsTheTemplateWithDescriptor) {
-    EXPECT_EQ(6538, getMaxTemplateSize());
-}
+TEST(VeinTemplateSizeExport, MaxSizeIsTheTemplateWithDescriptor) { EXPECT_EQ(6538, getMaxTemplateSize()); }
 
 TEST(VeinTemplateSizeExport, AddsTheThreeSizeFieldsAsStored) {
     struct Case {
@@ -113,12 +108,9 @@ TEST(VeinTemplateSizeExport, AddsTheThreeSizeFieldsAsStored) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {32, 6250, 0, 6282},
-        {32, 6250, 256, 6538},
-        {32, 20000, 0, 20032},
-        {32, 20000, 256, 20288},
-        {0, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 3 * 65535},  // unsigned fields, no overflow
+        {32, 6250, 0, 6282},   {32, 6250, 256, 6538},
+        {32, 20000, 0, 20032}, {32, 20000, 256, 20288},
+        {0, 0, 0, 0},          {0xFFFF, 0xFFFF, 0xFFFF, 3 * 65535},  // unsigned fields, no overflow
     };
     for (const Case& c : cases) {
         const auto t = headerOnly(c.headerSize, c.payloadSize, c.descriptorSize);

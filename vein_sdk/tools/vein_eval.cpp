@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
         c.name = path.stem().string();
         c.finger = c.name.substr(0, c.name.find('_'));
         auto start = Clock::now();
-        std::int32_t result = solmirra::createVeinTemplate(frame.pixels.data(), frame.height, frame.width,
-                                                           c.tmpl.data());
+        std::int32_t result =
+            solmirra::createVeinTemplate(frame.pixels.data(), frame.height, frame.width, c.tmpl.data());
         buildSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (result != 0) {
             std::fprintf(stderr, "vein_eval: %s: template step failed with %d\n", c.name.c_str(), result);
@@ -114,8 +114,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("captures %zu, fingers %zu\n", captures.size(),
-                [&] { std::map<std::string, int> f; for (auto& c : captures) f[c.finger]++; return f.size(); }());
+    std::printf("captures %zu, fingers %zu\n", captures.size(), [&] {
+        std::map<std::string, int> f;
+        for (auto& c : captures) f[c.finger]++;
+        return f.size();
+    }());
     std::printf("\nscore bin   genuine  impostor\n");
     for (const auto& [bin, counts] : histogram)
         std::printf("%4d-%-4d  %8d  %8d\n", bin * 50, bin * 50 + 49, counts[0], counts[1]);
@@ -124,8 +127,7 @@ int main(int argc, char** argv) {
     const support::ScoreStats stats = support::scoreStats(g, im);
     printDistribution("genuine", stats.genuine);
     printDistribution("impostor", stats.impostor);
-    std::printf("self-matches not scoring 1000: %d, pairs scoring differently by order: %d\n", selfMisses,
-                asymmetric);
+    std::printf("self-matches not scoring 1000: %d, pairs scoring differently by order: %d\n", selfMisses, asymmetric);
     std::printf("\nms per template: %.2f\n", 1000.0 * buildSeconds / static_cast<double>(captures.size()));
     std::printf("matches per second (one core): %.0f\n", static_cast<double>(matches) / matchSeconds);
     std::printf("ZeroFMR: %.2f%%\n", 100.0 * stats.rates.zeroFmr);

@@ -63,9 +63,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vein_inspect: out of memory\n");
         return 1;
     }
-    const std::int32_t graded = h >= solmirra::kMinGradeHeight
-                                    ? solmirra::gradeImageQuality(frame.pixels.data(), h, w, &grade)
-                                    : 87;
+    const std::int32_t graded =
+        h >= solmirra::kMinGradeHeight ? solmirra::gradeImageQuality(frame.pixels.data(), h, w, &grade) : 87;
     if (!write(base + "_mask.pgm", mask, w, h) || !write(base + "_enhanced.pgm", half, hw, hh) ||
         !write(base + "_upright.pgm", upright, hw, hh))
         return 1;

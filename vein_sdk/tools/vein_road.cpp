@@ -33,8 +33,8 @@ using Template = std::array<std::uint8_t, 6538>;
 struct Capture {
     std::string path;
     std::string finger;
-    Template plain{};       // ordinal 101
-    Template described{};   // ordinal 107
+    Template plain{};      // ordinal 101
+    Template described{};  // ordinal 107
 };
 
 std::string programDirectory() {
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
         std::int32_t r = fromDevice(device, c.plain.data());
         std::int32_t rEx = fromDeviceEx(device, c.described.data());
         if (r != 0 || (rEx != 0 && rEx != 50)) {
-            std::fprintf(stderr, "vein_road: capture of %s failed: ordinal 101 gave %d, 107 gave %d\n",
-                         c.path.c_str(), r, rEx);
+            std::fprintf(stderr, "vein_road: capture of %s failed: ordinal 101 gave %d, 107 gave %d\n", c.path.c_str(),
+                         r, rEx);
             return 1;
         }
         if (rEx == 0) ++descriptors;
@@ -193,13 +193,14 @@ int main(int argc, char** argv) {
     std::printf("ordinal 102 (templates of ordinal 101):\n");
     printSummary(genuine, impostor);
     std::printf("\nordinal 105 (templates of ordinal 107, %d with a descriptor):\n", descriptors);
-    std::printf("  these scores rest on the descriptor of the Tarsendo.dll stand-in, which does not\n"
-                "  separate fingers; a pair whose descriptors are not close scores 0\n");
+    std::printf(
+        "  these scores rest on the descriptor of the Tarsendo.dll stand-in, which does not\n"
+        "  separate fingers; a pair whose descriptors are not close scores 0\n");
     printSummary(genuineEx, impostorEx);
 
     support::ScorePlots plots;
-    plots.title = "vein road: " + std::to_string(captures.size()) + " captures of " +
-                  std::to_string(fingers.size()) + " fingers through Solmirra.dll";
+    plots.title = "vein road: " + std::to_string(captures.size()) + " captures of " + std::to_string(fingers.size()) +
+                  " fingers through Solmirra.dll";
     const support::ScoreSet plain{"ordinal 102", support::asScores(genuine), support::asScores(impostor)};
     const support::ScoreSet described{"ordinal 105 (stand-in descriptor)", support::asScores(genuineEx),
                                       support::asScores(impostorEx)};

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> BenchFrame() {
             const double dx = x - 160.0, dy = y - 240.0;
             if (dx * dx / (130.0 * 130.0) + dy * dy / (190.0 * 190.0) > 1.0) continue;
             const double r = std::hypot(dx, dy + 60.0);
-            frame[y * tools::kFvcFrameWidth + x] = static_cast<std::uint8_t>(128 + 100 * std::sin(r * 2 * std::numbers::pi / 9.0));
+            frame[y * tools::kFvcFrameWidth + x] =
+                static_cast<std::uint8_t>(128 + 100 * std::sin(r * 2 * std::numbers::pi / 9.0));
         }
     }
     return frame;

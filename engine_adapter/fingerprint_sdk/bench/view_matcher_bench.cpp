@@ -73,9 +73,7 @@ std::vector<Pair> Pairs(bool genuine) {
     return pairs;
 }
 
-void Label(benchmark::State& state) {
-    state.SetLabel(AllViews().real ? "FVC2002 DB1 views" : "hand-made views");
-}
+void Label(benchmark::State& state) { state.SetLabel(AllViews().real ? "FVC2002 DB1 views" : "hand-made views"); }
 
 // One ScoreViews per pair, pairs in order, so the probe's rotated grids are mostly cached.
 void BM_ScoreViews(benchmark::State& state) {

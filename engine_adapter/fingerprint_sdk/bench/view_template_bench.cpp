@@ -22,7 +22,8 @@ std::vector<std::uint8_t> MakeView(int minutiae) {
     for (int r = 0; r < kViewGridHeight; ++r) {
         for (int c = 0; c < kViewGridWidth; ++c) {
             const bool border = r == 0 || r == kViewGridHeight - 1 || c == 0 || c == kViewGridWidth - 1;
-            v[kViewGridOffset + kViewGridWidth * r + c] = border ? kEmptyCell : static_cast<std::uint8_t>((r * 7 + c) % 60);
+            v[kViewGridOffset + kViewGridWidth * r + c] =
+                border ? kEmptyCell : static_cast<std::uint8_t>((r * 7 + c) % 60);
         }
     }
     for (int i = 0; i < minutiae; ++i) {

@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kWhite = 255;
-constexpr std::uint8_t kBlackMark = 1;    // a filled 0 pixel
-constexpr std::uint8_t kWhiteMark = 254;  // a filled 255 pixel
-constexpr std::uint8_t kMarginMark = 127; // never 0 or 255: fills stop at the margin
-constexpr int kStackLimit = 31574;        // deeper than this, a fill pushes no neighbours
+constexpr std::uint8_t kBlackMark = 1;     // a filled 0 pixel
+constexpr std::uint8_t kWhiteMark = 254;   // a filled 255 pixel
+constexpr std::uint8_t kMarginMark = 127;  // never 0 or 255: fills stop at the margin
+constexpr int kStackLimit = 31574;         // deeper than this, a fill pushes no neighbours
 constexpr int kRecordedPixels = 80;
 constexpr int kLocalMeanWindow = 9;
 
@@ -36,8 +36,8 @@ const std::int32_t kRingKernel[9] = {1, 1, 1, 1, 0, 1, 1, 1, 1};
 // is flipped to `flipped` when it has fewer than `limit` pixels. The start goes on the stack
 // unmarked, so its own pop pushes it again ahead of its neighbours: the stack runs one entry
 // deeper than the pixels alone would make it, and the depth limit is met that much sooner.
-void FillComponent(std::uint8_t* image, std::int32_t* stack, int start, std::uint8_t colour,
-                   std::uint8_t mark, std::uint8_t flipped, int limit) {
+void FillComponent(std::uint8_t* image, std::int32_t* stack, int start, std::uint8_t colour, std::uint8_t mark,
+                   std::uint8_t flipped, int limit) {
     int recorded[kRecordedPixels];
     int count = 0;
     int depth = 0;
@@ -63,8 +63,7 @@ void FillComponent(std::uint8_t* image, std::int32_t* stack, int start, std::uin
 
 }  // namespace
 
-void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination,
-                     const std::uint8_t* orientationMap) {
+void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination, const std::uint8_t* orientationMap) {
     for (int y = 0; y < kCropHeight; ++y) {
         const int base = WorkPosition(kMargin + y, kMargin);
         const std::uint8_t* blocks = orientationMap + (y / kBlockSize) * kBlocksX;
@@ -99,8 +98,7 @@ void ThresholdAgainstMean(std::uint8_t* image, const std::uint8_t* mean) {
     }
 }
 
-void RemoveSmallComponents(std::uint8_t* image, std::uint8_t* stack, int blackLimit,
-                           int whiteLimit) {
+void RemoveSmallComponents(std::uint8_t* image, std::uint8_t* stack, int blackLimit, int whiteLimit) {
     std::int32_t* positions = AsInt32(stack);
     const int first = WorkPosition(kMargin, kMargin);
     const int last = WorkPosition(kMargin + kCropHeight - 1, kMargin + kCropWidth - 1);
@@ -113,9 +111,7 @@ void RemoveSmallComponents(std::uint8_t* image, std::uint8_t* stack, int blackLi
     }
 }
 
-void BinarizeImage(WorkArea& area, const FeatureRecord& record) {
-    BinarizeImage(area, record, gExtractionTuning);
-}
+void BinarizeImage(WorkArea& area, const FeatureRecord& record) { BinarizeImage(area, record, gExtractionTuning); }
 
 void BinarizeImage(WorkArea& area, const FeatureRecord& record, const ExtractionTuning& tuning) {
     std::uint8_t* image = area.image[0];

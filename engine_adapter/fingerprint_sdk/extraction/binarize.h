@@ -19,8 +19,7 @@ void BinarizeImage(WorkArea& area, const FeatureRecord& record, const Extraction
 // (sum * 5957) >> 16; pixels of blocks without orientation become 0. Writes only the crop of
 // `destination` and reads up to 5 pixels into the source's margin. source and destination
 // must differ.
-void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination,
-                     const std::uint8_t* orientationMap);
+void DirectionalMean(const std::uint8_t* source, std::uint8_t* destination, const std::uint8_t* orientationMap);
 
 // Every crop pixel of `image` becomes 255 where `mean` is below it, else 0.
 void ThresholdAgainstMean(std::uint8_t* image, const std::uint8_t* mean);
@@ -28,7 +27,6 @@ void ThresholdAgainstMean(std::uint8_t* image, const std::uint8_t* mean);
 // Flips 4-connected components of 0 with fewer than `blackLimit` pixels to 254 and of 255
 // with fewer than `whiteLimit` pixels to 1; all other crop pixels end as 1 or 254. The margin
 // must hold a value other than 0 and 255. `stack` is a whole work image.
-void RemoveSmallComponents(std::uint8_t* image, std::uint8_t* stack, int blackLimit,
-                           int whiteLimit);
+void RemoveSmallComponents(std::uint8_t* image, std::uint8_t* stack, int blackLimit, int whiteLimit);
 
 }  // namespace fpsdk

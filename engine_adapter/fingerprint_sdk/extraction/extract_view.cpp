@@ -64,9 +64,8 @@ CropOrigin ChooseCropOrigin(const std::uint8_t* frame, int width, int height) {
     return o;
 }
 
-void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
-                    const MatcherContext& context, const ExtractionTuning& tuning,
-                    MinutiaeObserver* observer) {
+void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view, const MatcherContext& context,
+                    const ExtractionTuning& tuning, MinutiaeObserver* observer) {
     std::uint8_t* image = area.image[0];
     ThinImage(image, area.image[3]);
 
@@ -90,13 +89,12 @@ void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
     EncodeViewRecord(record, view);
 }
 
-void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view,
-                    const MatcherContext& context) {
+void DetectMinutiae(WorkArea& area, FeatureRecord& record, std::uint8_t* view, const MatcherContext& context) {
     DetectMinutiae(area, record, view, context, gExtractionTuning);
 }
 
-int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std::uint8_t* frame,
-                      std::uint8_t* view, QualityClassFunction qualityClass) {
+int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std::uint8_t* frame, std::uint8_t* view,
+                      QualityClassFunction qualityClass) {
     if (!context || !frame || !view || !context->workArea) return 0;
     const int width = ExtractionFrameWidth(*context);
     const int height = ExtractionFrameHeight(*context);
@@ -104,8 +102,7 @@ int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std:
     if (width < kCropWidth || height < kCropHeight) return 0;
 
     int cls = kWorstQualityClass;
-    if (!qualityClass ||
-        qualityClass(frame, width, height, kQualityClassDepth, kQualityClassPpi, &cls) != 0 ||
+    if (!qualityClass || qualityClass(frame, width, height, kQualityClassDepth, kQualityClassPpi, &cls) != 0 ||
         cls < 1 || cls > kWorstQualityClass)
         cls = kWorstQualityClass;
 
@@ -113,8 +110,7 @@ int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std:
     const CropOrigin origin = ChooseCropOrigin(frame, width, height);
     for (int row = 0; row < kCropHeight; ++row)
         std::memcpy(area.image[0] + WorkPosition(row + kMargin, kMargin),
-                    frame + static_cast<std::size_t>(origin.y + row) * width + origin.x,
-                    kCropWidth);
+                    frame + static_cast<std::size_t>(origin.y + row) * width + origin.x, kCropWidth);
     FillBorder(area.image[0], kMargin, kMargin, kMargin, kMargin, 0);
 
     // The process-wide set, read as it stands (a profile switch elsewhere shows through).
@@ -133,16 +129,15 @@ int ExtractViewRecord(MatcherContext* context, std::uint32_t minimum, const std:
     return 1;
 }
 
-SdkResult ExtractView(MatcherContext* context, const std::uint8_t* frame,
-                      std::size_t frameLength, TemplateDescriptor* descriptor) {
+SdkResult ExtractView(MatcherContext* context, const std::uint8_t* frame, std::size_t frameLength,
+                      TemplateDescriptor* descriptor) {
     if (!context || !frame || !descriptor) return kSdkBadArgument;
     std::uint8_t* const t = descriptor->data;
     if (!t) return kSdkBadArgument;
     const int width = ExtractionFrameWidth(*context);
     const int height = ExtractionFrameHeight(*context);
     if (width < kCropWidth || height < kCropHeight) return kSdkBadArgument;
-    if (frameLength < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return kSdkBadArgument;
+    if (frameLength < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return kSdkBadArgument;
     if (descriptor->size < TemplateBytes(1)) return kSdkBadArgument;
     if (!context->candidateViews) return kSdkBadArgument;
 

@@ -23,14 +23,13 @@ struct Tap {
 // One tap over a run of columns. Kept out of line so that the compiler vectorises it on its
 // own instead of fusing the taps into one scalar loop.
 template <typename Sum>
-[[gnu::noinline]] void AccumulateTap(Sum* __restrict acc, const std::uint8_t* __restrict in, Sum w,
-                                     int count) {
+[[gnu::noinline]] void AccumulateTap(Sum* __restrict acc, const std::uint8_t* __restrict in, Sum w, int count) {
     for (int i = 0; i < count; ++i) acc[i] = static_cast<Sum>(acc[i] + w * in[i]);
 }
 
 template <typename Sum, int Divisor>
-void ConvolveRows(const std::uint8_t* source, std::uint8_t* destination, int width, int height,
-                  const Tap* taps, int tapCount, int h, int e, int runtimeDivisor) {
+void ConvolveRows(const std::uint8_t* source, std::uint8_t* destination, int width, int height, const Tap* taps,
+                  int tapCount, int h, int e, int runtimeDivisor) {
     Sum sums[kChunk];
     for (int row = h; row < height - e; ++row) {
         const std::uint8_t* centre = source + static_cast<std::ptrdiff_t>(row) * width;
@@ -42,8 +41,8 @@ void ConvolveRows(const std::uint8_t* source, std::uint8_t* destination, int wid
                 AccumulateTap(sums, centre + start + taps[t].offset, static_cast<Sum>(taps[t].weight), count);
             }
             for (int i = 0; i < count; ++i) {
-                const Sum q = Divisor != 0 ? static_cast<Sum>(sums[i] / Divisor)
-                                           : static_cast<Sum>(sums[i] / runtimeDivisor);
+                const Sum q =
+                    Divisor != 0 ? static_cast<Sum>(sums[i] / Divisor) : static_cast<Sum>(sums[i] / runtimeDivisor);
                 out[start + i] = static_cast<std::uint8_t>(q);
             }
         }
@@ -51,13 +50,21 @@ void ConvolveRows(const std::uint8_t* source, std::uint8_t* destination, int wid
 }
 
 template <typename Sum>
-void ConvolveWithDivisor(const std::uint8_t* source, std::uint8_t* destination, int width,
-                         int height, const Tap* taps, int tapCount, int h, int e, int divisor) {
+void ConvolveWithDivisor(const std::uint8_t* source, std::uint8_t* destination, int width, int height, const Tap* taps,
+                         int tapCount, int h, int e, int divisor) {
     switch (divisor) {
-        case 3: ConvolveRows<Sum, 3>(source, destination, width, height, taps, tapCount, h, e, 3); break;
-        case 8: ConvolveRows<Sum, 8>(source, destination, width, height, taps, tapCount, h, e, 8); break;
-        case 9: ConvolveRows<Sum, 9>(source, destination, width, height, taps, tapCount, h, e, 9); break;
-        default: ConvolveRows<Sum, 0>(source, destination, width, height, taps, tapCount, h, e, divisor); break;
+    case 3:
+        ConvolveRows<Sum, 3>(source, destination, width, height, taps, tapCount, h, e, 3);
+        break;
+    case 8:
+        ConvolveRows<Sum, 8>(source, destination, width, height, taps, tapCount, h, e, 8);
+        break;
+    case 9:
+        ConvolveRows<Sum, 9>(source, destination, width, height, taps, tapCount, h, e, 9);
+        break;
+    default:
+        ConvolveRows<Sum, 0>(source, destination, width, height, taps, tapCount, h, e, divisor);
+        break;
     }
 }
 
@@ -77,8 +84,7 @@ void ConvolveImage(const std::uint8_t* source, std::uint8_t* destination, int wi
     // Unfiltered rows and columns are copies of the source.
     std::memcpy(destination, source, static_cast<std::size_t>(h) * width);
     std::memcpy(destination + static_cast<std::size_t>(height - e) * width,
-                source + static_cast<std::size_t>(height - e) * width,
-                static_cast<std::size_t>(e) * width);
+                source + static_cast<std::size_t>(height - e) * width, static_cast<std::size_t>(e) * width);
     for (int row = h; row < height - e; ++row) {
         const std::size_t base = static_cast<std::size_t>(row) * width;
         std::memcpy(destination + base, source + base, h);
@@ -158,15 +164,13 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size) {
     }
 }
 
-void FillBorder(std::uint8_t* image, int top, int left, int bottom, int right,
-                std::uint8_t value) {
+void FillBorder(std::uint8_t* image, int top, int left, int bottom, int right, std::uint8_t value) {
     top = std::clamp(top, 0, kWorkHeight);
     bottom = std::clamp(bottom, 0, kWorkHeight - top);
     left = std::clamp(left, 0, kWorkWidth);
     right = std::clamp(right, 0, kWorkWidth - left);
     std::memset(image, value, static_cast<std::size_t>(top) * kWorkWidth);
-    std::memset(image + (kWorkHeight - bottom) * kWorkWidth, value,
-                static_cast<std::size_t>(bottom) * kWorkWidth);
+    std::memset(image + (kWorkHeight - bottom) * kWorkWidth, value, static_cast<std::size_t>(bottom) * kWorkWidth);
     for (int row = top; row < kWorkHeight - bottom; ++row) {
         std::uint8_t* line = image + row * kWorkWidth;
         std::memset(line, value, left);

@@ -21,8 +21,7 @@ void BoxMean(const std::uint8_t* source, std::uint8_t* destination, int size);
 
 // Fills the first `top` and last `bottom` rows, and the first `left` and last `right` bytes of
 // every other row, with `value`.
-void FillBorder(std::uint8_t* image, int top, int left, int bottom, int right,
-                std::uint8_t value);
+void FillBorder(std::uint8_t* image, int top, int left, int bottom, int right, std::uint8_t value);
 
 // |a - b| over the crop rows; their margin columns become 0, the margin rows are not written.
 void AbsDifference(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination);

@@ -28,8 +28,6 @@ inline int DirectionDistance(int u, int v) {
     return d < 24 - d ? d : 24 - d;
 }
 
-inline MinutiaList* AsMinutiaList(std::uint8_t* image) {
-    return reinterpret_cast<MinutiaList*>(image);
-}
+inline MinutiaList* AsMinutiaList(std::uint8_t* image) { return reinterpret_cast<MinutiaList*>(image); }
 
 }  // namespace fpsdk

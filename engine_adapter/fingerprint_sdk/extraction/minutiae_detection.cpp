@@ -17,8 +17,7 @@ constexpr int kFirstColumn = kMargin;
 constexpr int kLastColumn = kMargin + kCropWidth - 1;
 
 // Neighbours in the order every trace looks at them.
-constexpr int kTraceOrder[8] = {kNorthWest, kNorth, kNorthEast, kWest,
-                                kEast,      kSouthWest, kSouth, kSouthEast};
+constexpr int kTraceOrder[8] = {kNorthWest, kNorth, kNorthEast, kWest, kEast, kSouthWest, kSouth, kSouthEast};
 
 // A ridge trace stays on rows 8..407 in linear terms: row 8 column 0 is excluded, as are the
 // margin columns 296..303 of row 407.
@@ -46,8 +45,8 @@ struct MaskClasses {
 constexpr MaskClasses MakeMaskClasses() {
     MaskClasses t{};
     for (int m = 0; m < 256; ++m) {
-        t.lineEnd[m] = MaskIn(m, {1,   2,   3,   4,   6,   7,   8,   12,  14,  16,  24,  28,
-                                  32,  48,  56,  64,  96,  112, 128, 129, 131, 192, 193, 224});
+        t.lineEnd[m] =
+            MaskIn(m, {1, 2, 3, 4, 6, 7, 8, 12, 14, 16, 24, 28, 32, 48, 56, 64, 96, 112, 128, 129, 131, 192, 193, 224});
         t.ending[m] = MaskIn(m, {1, 2, 4, 8, 16, 32, 64, 128});
         // Three neighbours, none adjacent; the four-armed T shapes (42, 138, 162, 168) are not
         // bifurcations here.
@@ -108,13 +107,10 @@ int DirectionOfOffset(int dx, int dy) {
     return kDirectionTable[dy + 10][dx + 10];
 }
 
-int DirectionBetween(int p, int q) {
-    return DirectionOfOffset(ColumnOf(q) - ColumnOf(p), RowOf(q) - RowOf(p));
-}
+int DirectionBetween(int p, int q) { return DirectionOfOffset(ColumnOf(q) - ColumnOf(p), RowOf(q) - RowOf(p)); }
 
 int BifurcationDirection(int a, int b, int c) {
-    const int ab = DirectionDistance(a, b), bc = DirectionDistance(b, c),
-              ac = DirectionDistance(a, c);
+    const int ab = DirectionDistance(a, b), bc = DirectionDistance(b, c), ac = DirectionDistance(a, c);
     int u, v;
     if (ab <= bc && ab <= ac) {
         u = a, v = b;
@@ -137,15 +133,13 @@ void FindCandidates(const std::uint8_t* image, CandidateLists& lists) {
     const int last = WorkPosition(kLastRow + 1, 0);
     for (int p = first; p < last; ++p) {
         if (!image[p]) continue;
-        const int sum = image[p + kNorthWest] + image[p + kNorth] + image[p + kNorthEast] +
-                        image[p + kWest] + image[p + kEast] + image[p + kSouthWest] +
-                        image[p + kSouth] + image[p + kSouthEast];
+        const int sum = image[p + kNorthWest] + image[p + kNorth] + image[p + kNorthEast] + image[p + kWest] +
+                        image[p + kEast] + image[p + kSouthWest] + image[p + kSouth] + image[p + kSouthEast];
         const int n = sum / 255;
         if (n == 1) {
             if (lists.endingCount < kMaxEndingCandidates) lists.endings[lists.endingCount++] = p;
         } else if (n >= 3) {
-            if (lists.bifurcationCount < kMaxBifurcationCandidates)
-                lists.bifurcations[lists.bifurcationCount++] = p;
+            if (lists.bifurcationCount < kMaxBifurcationCandidates) lists.bifurcations[lists.bifurcationCount++] = p;
         }
     }
 }
@@ -185,8 +179,7 @@ void TraceEndingPaths(std::uint8_t* image, const CandidateLists& lists, std::int
     paths[used] = kPathListEnd;
 }
 
-void RestoreLongPaths(std::uint8_t* image, const CandidateLists& lists,
-                      const std::int32_t* paths) {
+void RestoreLongPaths(std::uint8_t* image, const CandidateLists& lists, const std::int32_t* paths) {
     for (int i = 0; i < lists.bifurcationCount; ++i) image[lists.bifurcations[i]] = 255;
     for (int i = 0; paths[i] != kPathListEnd; i += paths[i] + 1) {
         const int length = paths[i];
@@ -208,9 +201,8 @@ void ErodeLineEnds(std::uint8_t* image) {
         std::memcpy(own, out, kWorkWidth);
         for (int c = kFirstColumn; c <= kLastColumn; ++c) {
             if (!own[c]) continue;
-            const int mask = (above[c - 1] ? 1 : 0) | (above[c] ? 2 : 0) |
-                             (above[c + 1] ? 4 : 0) | (own[c + 1] ? 8 : 0) |
-                             (below[c + 1] ? 16 : 0) | (below[c] ? 32 : 0) |
+            const int mask = (above[c - 1] ? 1 : 0) | (above[c] ? 2 : 0) | (above[c + 1] ? 4 : 0) |
+                             (own[c + 1] ? 8 : 0) | (below[c + 1] ? 16 : 0) | (below[c] ? 32 : 0) |
                              (below[c - 1] ? 64 : 0) | (own[c - 1] ? 128 : 0);
             if (kMaskClasses.lineEnd[mask]) out[c] = 0;
         }
@@ -235,8 +227,7 @@ int TraceRidge(std::uint8_t* image, int start, const ExtractionTuning& tuning) {
     return i >= tuning.MinTraceSteps ? position : 0;
 }
 
-void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& list,
-                     const ExtractionTuning& tuning) {
+void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& list, const ExtractionTuning& tuning) {
     lists.endingCount = 0;
     lists.bifurcationCount = 0;
     list.count = 0;
@@ -248,8 +239,7 @@ void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& li
         if (kMaskClasses.ending[mask]) {
             if (lists.endingCount < kMaxEndingCandidates) lists.endings[lists.endingCount++] = p;
         } else if (kMaskClasses.bifurcation[mask]) {
-            if (lists.bifurcationCount < kMaxBifurcationCandidates)
-                lists.bifurcations[lists.bifurcationCount++] = p;
+            if (lists.bifurcationCount < kMaxBifurcationCandidates) lists.bifurcations[lists.bifurcationCount++] = p;
         }
     }
 
@@ -282,8 +272,7 @@ void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& li
             // already deleted here, so stopping at the first failed branch changes nothing.
             const int end = TraceRidge(image, branches[k], tuning);
             if (end == 0 || !inside ||
-                std::abs(ColumnOf(end) - column) + std::abs(RowOf(end) - row) <
-                    tuning.MinTraceSteps) {
+                std::abs(ColumnOf(end) - column) + std::abs(RowOf(end) - row) < tuning.MinTraceSteps) {
                 accepted = false;
                 break;
             }
@@ -297,8 +286,7 @@ void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& li
         const int e = lists.endings[i];
         const int end = TraceRidge(image, e, tuning);
         const int row = RowOf(e), column = ColumnOf(e);
-        if (end != 0 && list.count < kMaxListedMinutiae && column >= 24 && column <= 296 &&
-            row >= 24 && row <= 408)
+        if (end != 0 && list.count < kMaxListedMinutiae && column >= 24 && column <= 296 && row >= 24 && row <= 408)
             append(e, DirectionBetween(e, end));
     }
 }

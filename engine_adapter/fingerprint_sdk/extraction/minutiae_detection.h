@@ -22,9 +22,7 @@ struct CandidateLists {
     std::int32_t bifurcations[kMaxBifurcationCandidates];
 };
 static_assert(sizeof(CandidateLists) <= static_cast<unsigned>(kWorkImageSize));
-inline CandidateLists* AsCandidateLists(std::uint8_t* image) {
-    return reinterpret_cast<CandidateLists*>(image);
-}
+inline CandidateLists* AsCandidateLists(std::uint8_t* image) { return reinterpret_cast<CandidateLists*>(image); }
 
 // Path list: per traced path its length and its positions, closed by -1. Lives in work
 // image 2 before the MinutiaList replaces it.
@@ -45,8 +43,7 @@ void ClearBifurcationCandidates(std::uint8_t* image, const CandidateLists& lists
 void TraceEndingPaths(std::uint8_t* image, const CandidateLists& lists, std::int32_t* paths);
 // Puts back the bifurcation candidates and every traced path longer than 6 pixels, then
 // ErodeLineEnds.
-void RestoreLongPaths(std::uint8_t* image, const CandidateLists& lists,
-                      const std::int32_t* paths);
+void RestoreLongPaths(std::uint8_t* image, const CandidateLists& lists, const std::int32_t* paths);
 // One parallel pass over the crop: every line-end pixel is deleted.
 void ErodeLineEnds(std::uint8_t* image);
 
@@ -57,8 +54,7 @@ int TraceRidge(std::uint8_t* image, int start, const ExtractionTuning& tuning);
 
 // Collects the bifurcations (first) and endings of the skeleton into `list`; `lists` is
 // scratch for the new candidate lists.
-void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& list,
-                     const ExtractionTuning& tuning);
+void CollectMinutiae(std::uint8_t* image, CandidateLists& lists, MinutiaList& list, const ExtractionTuning& tuning);
 
 // Direction 0..24 from work position p to q, both at most 10 columns and rows apart.
 int DirectionBetween(int p, int q);

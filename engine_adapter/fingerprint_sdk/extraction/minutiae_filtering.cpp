@@ -63,8 +63,7 @@ int PairScore(int x1, int y1, int d1, int x2, int y2, int d2, const ExtractionTu
     const int dx = x2 - x1, dy = y2 - y1;
     const int ax = std::abs(dx), ay = std::abs(dy);
     // The window never exceeds the distance table, whatever the tuning says.
-    if (ax >= tuning.PairWindow || ay >= tuning.PairWindow || ax >= kDistanceTableSide ||
-        ay >= kDistanceTableSide)
+    if (ax >= tuning.PairWindow || ay >= tuning.PairWindow || ax >= kDistanceTableSide || ay >= kDistanceTableSide)
         return kNoPair;
     const int o = DirectionDistance(d1, VectorDirection(dx, dy));
     if (o < kLeastAwayTurn) return kNoPair;
@@ -77,8 +76,8 @@ int BestPartner(const MinutiaList& list, int i, const ExtractionTuning& tuning) 
     int bestScore = kNoPair;
     for (int j = 0; j < list.count; ++j) {
         if (j == i || !list.valid[j]) continue;
-        const int s = PairScore(list.x[i], list.y[i], list.direction[i], list.x[j], list.y[j],
-                                list.direction[j], tuning);
+        const int s =
+            PairScore(list.x[i], list.y[i], list.direction[i], list.x[j], list.y[j], list.direction[j], tuning);
         if (s < bestScore) {
             bestScore = s;
             best = j;
@@ -139,8 +138,7 @@ void CompactMinutiae(MinutiaList& list) {
     list.count = static_cast<std::int16_t>(kept);
 }
 
-bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap,
-                              const ExtractionTuning& tuning) {
+bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap, const ExtractionTuning& tuning) {
     const int s = tuning.ProbeStep;
     for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
@@ -155,8 +153,7 @@ bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap,
     return false;
 }
 
-void ExportMinutiae(FeatureRecord& record, const MinutiaList& list,
-                    const ExtractionTuning& tuning) {
+void ExportMinutiae(FeatureRecord& record, const MinutiaList& list, const ExtractionTuning& tuning) {
     int exported = 0;
     for (int i = 0; i < list.count && exported < kViewMaxMinutiae; ++i) {
         if (!list.valid[i]) continue;

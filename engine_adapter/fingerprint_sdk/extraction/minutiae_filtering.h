@@ -34,11 +34,9 @@ void CompactMinutiae(MinutiaList& list);
 
 // True when a probe around crop point (x, y) falls outside the orientation map or on a block
 // without orientation.
-bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap,
-                              const ExtractionTuning& tuning);
+bool NearUndefinedOrientation(int x, int y, const std::uint8_t* orientationMap, const ExtractionTuning& tuning);
 // Exports the first 70 valid entries away from undefined orientation, halved, directions
 // modulo 24, and sets the record's minutia count.
-void ExportMinutiae(FeatureRecord& record, const MinutiaList& list,
-                    const ExtractionTuning& tuning);
+void ExportMinutiae(FeatureRecord& record, const MinutiaList& list, const ExtractionTuning& tuning);
 
 }  // namespace fpsdk

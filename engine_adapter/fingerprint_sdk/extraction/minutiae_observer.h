@@ -11,9 +11,9 @@ namespace fpsdk {
 
 // The filtering steps after which the minutia list is shown.
 enum class MinutiaeStep {
-    kCollected,            // as collected from the skeleton, before any filter
+    kCollected,  // as collected from the skeleton, before any filter
     kFacingPairsRemoved,
-    kCrowdingRemoved,      // what the export then reads
+    kCrowdingRemoved,  // what the export then reads
 };
 
 // Both calls see the work area's own memory, valid only during the call; the extraction

@@ -32,8 +32,8 @@ int QuantizeAngle(std::int32_t s, std::int32_t c);
 
 // Raw block orientations from the gradients of `image` (work image 3): kNoOrientation where
 // the block count is 8 or less or the window's gradient energy is not above `minEnergy`.
-void ComputeRawOrientations(const std::uint8_t* image, const std::int32_t* blockMap,
-                            std::int32_t minEnergy, std::uint8_t* raw);
+void ComputeRawOrientations(const std::uint8_t* image, const std::int32_t* blockMap, std::int32_t minEnergy,
+                            std::uint8_t* raw);
 
 // Smooths the raw orientations over each block's oriented neighbours into the orientation
 // map, rates their stability as the quality and clears the map's outer blocks.
@@ -43,7 +43,7 @@ void SmoothOrientations(const std::uint8_t* raw, FeatureRecord& record);
 // orientation map and the quality of `record`.
 void EstimateOrientationField(const std::uint8_t* image, FeatureRecord& record,
                               const std::int32_t* blockMap);  // process-wide tuning
-void EstimateOrientationField(const std::uint8_t* image, FeatureRecord& record,
-                              const std::int32_t* blockMap, const ExtractionTuning& tuning);
+void EstimateOrientationField(const std::uint8_t* image, FeatureRecord& record, const std::int32_t* blockMap,
+                              const ExtractionTuning& tuning);
 
 }  // namespace fpsdk

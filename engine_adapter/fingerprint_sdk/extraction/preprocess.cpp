@@ -24,20 +24,17 @@ bool RowHasForeground(const std::int32_t* blockMap, int by, int threshold) {
     return false;
 }
 
-double Slope(const RegressionSums& s, double b) {
-    return s.cc == 0.0 ? 0.0 : (s.ac - b * s.c) / s.cc;
-}
+double Slope(const RegressionSums& s, double b) { return s.cc == 0.0 ? 0.0 : (s.ac - b * s.c) / s.cc; }
 
 double Error(const RegressionSums& s, double ga, double b) {
     if (s.n == 0) return 0.0;
-    return (s.aa - 2.0 * ga * s.ac - 2.0 * b * s.a + 2.0 * ga * b * s.c + ga * ga * s.cc + b * b * s.n) /
-           s.n;
+    return (s.aa - 2.0 * ga * s.ac - 2.0 * b * s.a + 2.0 * ga * b * s.c + ga * ga * s.cc + b * b * s.n) / s.n;
 }
 
 }  // namespace
 
-void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32_t* scratch,
-                     int foregroundThreshold, int stretchClip) {
+void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32_t* scratch, int foregroundThreshold,
+                     int stretchClip) {
     FillBorder(deviation, 14, 14, 14, 14, 0);
     StretchContrast(deviation, kStretchMargin, stretchClip, blockMap);
 
@@ -68,8 +65,8 @@ void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32
     }
 }
 
-RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t* mean,
-                                const std::int32_t* blockMap, int foregroundThreshold) {
+RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t* mean, const std::int32_t* blockMap,
+                                int foregroundThreshold) {
     RegressionSums sums;
     int counter = kFirstRowCounter;
     for (int by = 0; by < kBlocksY; ++by) {
@@ -120,9 +117,8 @@ MeanRegression SolveRegression(const RegressionSums& sums) {
     return result;
 }
 
-void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean,
-                          const std::int32_t* blockMap, const MeanRegression& fit,
-                          int foregroundThreshold, std::uint8_t* coarse) {
+void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean, const std::int32_t* blockMap,
+                          const MeanRegression& fit, int foregroundThreshold, std::uint8_t* coarse) {
     const int t = foregroundThreshold;
     const std::int64_t gain = static_cast<std::int64_t>(std::trunc(1000.0 * fit.gain));
     const std::int64_t offset = static_cast<std::int64_t>(1000) * fit.offset;
@@ -142,12 +138,9 @@ void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean
     FillBorder(coarse, 13, 13, 13, 13, 0);
 }
 
-void PreprocessImage(WorkArea& area, FeatureRecord& record) {
-    PreprocessImage(area, record, gExtractionTuning);
-}
+void PreprocessImage(WorkArea& area, FeatureRecord& record) { PreprocessImage(area, record, gExtractionTuning); }
 
-void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning,
-                     std::uint8_t* stretched) {
+void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuning& tuning, std::uint8_t* stretched) {
     std::memset(&record, 0, sizeof record);
     record.gridWidth = kBlocksX;
     record.gridHeight = kBlocksY;

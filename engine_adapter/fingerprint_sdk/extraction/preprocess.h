@@ -24,21 +24,21 @@ void PreprocessImage(WorkArea& area, FeatureRecord& record, const ExtractionTuni
 // Per-block counts of strong deviation pixels (after the contrast stretch of `deviation`) in
 // `scratch` and, with thin holes filled, in `blockMap`. A block is foreground when its
 // blockMap value exceeds the threshold.
-void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32_t* scratch,
-                     int foregroundThreshold, int stretchClip);
+void ComputeBlockMap(std::uint8_t* deviation, std::int32_t* blockMap, std::int32_t* scratch, int foregroundThreshold,
+                     int stretchClip);
 
 // Sums of the regression of the smoothed image on the local mean over the sampled rows and
 // columns of the foreground blocks.
 struct RegressionSums {
     std::int32_t n = 0;
-    double a = 0.0;   // sum of smoothed values
-    double c = 0.0;   // sum of mean values
+    double a = 0.0;  // sum of smoothed values
+    double c = 0.0;  // sum of mean values
     double aa = 0.0;
     double ac = 0.0;
     double cc = 0.0;
 };
-RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t* mean,
-                                const std::int32_t* blockMap, int foregroundThreshold);
+RegressionSums SampleRegression(const std::uint8_t* smoothed, const std::uint8_t* mean, const std::int32_t* blockMap,
+                                int foregroundThreshold);
 
 // Gain and offset of smoothed ~ gain * mean + offset: the offset is searched upwards from 0
 // and settles one short of the first offset whose error is at least 1.05 times the error at
@@ -52,8 +52,7 @@ MeanRegression SolveRegression(const RegressionSums& sums);
 // The coarse binary image: 255 where a foreground block's smoothed pixel lies above the
 // fitted local level (1000 A > C trunc(1000 gain) + 1000 offset), else 0, with a 13-pixel
 // border of 0.
-void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean,
-                          const std::int32_t* blockMap, const MeanRegression& fit,
-                          int foregroundThreshold, std::uint8_t* coarse);
+void ThresholdCoarseImage(const std::uint8_t* smoothed, const std::uint8_t* mean, const std::int32_t* blockMap,
+                          const MeanRegression& fit, int foregroundThreshold, std::uint8_t* coarse);
 
 }  // namespace fpsdk

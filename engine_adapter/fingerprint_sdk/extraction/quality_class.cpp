@@ -22,8 +22,7 @@ constexpr int kClassLimits[4] = {80, 65, 50, 35};
 
 }  // namespace
 
-int ComputeQualityClass(const std::uint8_t* image, int width, int height, int depth, int ppi,
-                        int* qualityClass) {
+int ComputeQualityClass(const std::uint8_t* image, int width, int height, int depth, int ppi, int* qualityClass) {
     if (!image || !qualityClass || depth != 8 || ppi <= 0) return kQualityClassFailed;
     if (width < 3 * kBlock || height < 3 * kBlock) return kQualityClassFailed;
 
@@ -42,8 +41,7 @@ int ComputeQualityClass(const std::uint8_t* image, int width, int height, int de
                 const std::uint8_t* l = m + width;
                 for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
                     if (x < 1 || x > width - 2) continue;
-                    const int gx = 2 * (m[x + 1] - m[x - 1]) + u[x + 1] + l[x + 1] - u[x - 1] -
-                                   l[x - 1];
+                    const int gx = 2 * (m[x + 1] - m[x - 1]) + u[x + 1] + l[x + 1] - u[x - 1] - l[x - 1];
                     const int gy = 2 * (u[x] - l[x]) + u[x - 1] + u[x + 1] - l[x - 1] - l[x + 1];
                     gxx += gx * gx;
                     gyy += gy * gy;

@@ -13,7 +13,6 @@ inline constexpr int kQualityClassFailed = -1;
 // height, bit depth (8) and resolution (pixels per inch). Returns kQualityClassComputed with
 // the class in *qualityClass, or kQualityClassFailed (bad arguments, or too little print to
 // rate) with *qualityClass untouched. Reads only the frame and the stack.
-int ComputeQualityClass(const std::uint8_t* image, int width, int height, int depth, int ppi,
-                        int* qualityClass);
+int ComputeQualityClass(const std::uint8_t* image, int width, int height, int depth, int ppi, int* qualityClass);
 
 }  // namespace fpsdk

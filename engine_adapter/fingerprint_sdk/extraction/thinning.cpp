@@ -35,19 +35,16 @@ constexpr int kFirstColumn = kMargin;
 constexpr int kLastColumn = kMargin + kCropWidth - 1;
 
 // Mask from three row pointers (above, own, below) at column c.
-inline int MaskOf(const std::uint8_t* above, const std::uint8_t* own, const std::uint8_t* below,
-                  int c) {
-    return (above[c - 1] ? 1 : 0) | (above[c] ? 2 : 0) | (above[c + 1] ? 4 : 0) |
-           (own[c + 1] ? 8 : 0) | (below[c + 1] ? 16 : 0) | (below[c] ? 32 : 0) |
-           (below[c - 1] ? 64 : 0) | (own[c - 1] ? 128 : 0);
+inline int MaskOf(const std::uint8_t* above, const std::uint8_t* own, const std::uint8_t* below, int c) {
+    return (above[c - 1] ? 1 : 0) | (above[c] ? 2 : 0) | (above[c + 1] ? 4 : 0) | (own[c + 1] ? 8 : 0) |
+           (below[c + 1] ? 16 : 0) | (below[c] ? 32 : 0) | (below[c - 1] ? 64 : 0) | (own[c - 1] ? 128 : 0);
 }
 
 }  // namespace
 
 int NeighbourMask(const std::uint8_t* image, int p) {
-    return (image[p + kNorthWest] ? 1 : 0) | (image[p + kNorth] ? 2 : 0) |
-           (image[p + kNorthEast] ? 4 : 0) | (image[p + kEast] ? 8 : 0) |
-           (image[p + kSouthEast] ? 16 : 0) | (image[p + kSouth] ? 32 : 0) |
+    return (image[p + kNorthWest] ? 1 : 0) | (image[p + kNorth] ? 2 : 0) | (image[p + kNorthEast] ? 4 : 0) |
+           (image[p + kEast] ? 8 : 0) | (image[p + kSouthEast] ? 16 : 0) | (image[p + kSouth] ? 32 : 0) |
            (image[p + kSouthWest] ? 64 : 0) | (image[p + kWest] ? 128 : 0);
 }
 

@@ -36,31 +36,31 @@ std::uint8_t GridCell(const std::uint8_t* map, int r, int c) {
     for (int b : blocks)
         if (map[b] != kNoOrientation) v[n++] = map[b];
     switch (n) {
-        case 0:
-            return kNoOrientation;
-        case 1:
-            return static_cast<std::uint8_t>(v[0]);
-        case 2:
-            return static_cast<std::uint8_t>(CircularMean(2 * v[0], 2 * v[1], 120));
-        case 3: {
-            const int pq = CircleDistance(2 * v[0], 2 * v[1], 120);
-            const int ps = CircleDistance(2 * v[0], 2 * v[2], 120);
-            const int qs = CircleDistance(2 * v[1], 2 * v[2], 120);
-            int a = v[0], b = v[1];
-            if (pq <= ps && pq <= qs) {
-                // (P, Q) wins ties
-            } else if (ps <= qs) {
-                a = v[0], b = v[2];
-            } else {
-                a = v[1], b = v[2];
-            }
-            return static_cast<std::uint8_t>(CircularMean(2 * a, 2 * b, 120));
+    case 0:
+        return kNoOrientation;
+    case 1:
+        return static_cast<std::uint8_t>(v[0]);
+    case 2:
+        return static_cast<std::uint8_t>(CircularMean(2 * v[0], 2 * v[1], 120));
+    case 3: {
+        const int pq = CircleDistance(2 * v[0], 2 * v[1], 120);
+        const int ps = CircleDistance(2 * v[0], 2 * v[2], 120);
+        const int qs = CircleDistance(2 * v[1], 2 * v[2], 120);
+        int a = v[0], b = v[1];
+        if (pq <= ps && pq <= qs) {
+            // (P, Q) wins ties
+        } else if (ps <= qs) {
+            a = v[0], b = v[2];
+        } else {
+            a = v[1], b = v[2];
         }
-        default: {
-            const int m = CircularMean(kFineScale * v[0], kFineScale * v[1], kFinePeriod);
-            const int k = CircularMean(kFineScale * v[2], kFineScale * v[3], kFinePeriod);
-            return static_cast<std::uint8_t>(CircularMean(2 * m, 2 * k, kFinePeriod) / 256);
-        }
+        return static_cast<std::uint8_t>(CircularMean(2 * a, 2 * b, 120));
+    }
+    default: {
+        const int m = CircularMean(kFineScale * v[0], kFineScale * v[1], kFinePeriod);
+        const int k = CircularMean(kFineScale * v[2], kFineScale * v[3], kFinePeriod);
+        return static_cast<std::uint8_t>(CircularMean(2 * m, 2 * k, kFinePeriod) / 256);
+    }
     }
 }
 
@@ -101,8 +101,8 @@ int CoverageMeasure(const std::uint8_t* map) {
                 ++v;
                 continue;
             }
-            const bool outside = c < leftRun[r] || kBlocksX - 1 - c < rightRun[r] ||
-                                 r < topRun[c] || kBlocksY - 1 - r < bottomRun[c];
+            const bool outside =
+                c < leftRun[r] || kBlocksX - 1 - c < rightRun[r] || r < topRun[c] || kBlocksY - 1 - r < bottomRun[c];
             if (!outside) ++h;
         }
     }
@@ -131,9 +131,7 @@ void AdjustQuality(FeatureRecord& record, std::uint32_t minimumMinutiae) {
             if (j == i) continue;
             const int ax = std::abs(record.x[j] - record.x[i]);
             const int ay = std::abs(record.y[j] - record.y[i]);
-            if (ax < kClusterWindow && ay < kClusterWindow &&
-                RoundedDistance(ay, ax) <= kClusterRadius)
-                ++neighbours;
+            if (ax < kClusterWindow && ay < kClusterWindow && RoundedDistance(ay, ax) <= kClusterRadius) ++neighbours;
         }
         if (neighbours > 2) ++clustered;
     }
@@ -165,8 +163,7 @@ void EncodeViewRecord(const FeatureRecord& record, std::uint8_t* view) {
     std::uint8_t* grid = view + kViewGridOffset;
     std::memset(grid, kEmptyCell, kViewGridCells);
     for (int r = 1; r < kViewGridHeight - 1; ++r)
-        for (int c = 1; c < kViewGridWidth - 1; ++c)
-            grid[r * kViewGridWidth + c] = GridCell(record.orientation, r, c);
+        for (int c = 1; c < kViewGridWidth - 1; ++c) grid[r * kViewGridWidth + c] = GridCell(record.orientation, r, c);
 }
 
 }  // namespace fpsdk

@@ -59,9 +59,7 @@ static_assert(sizeof(WorkArea) == kWorkAreaSize, "work area layout changed");
 inline WorkArea* AsWorkArea(void* bytes) { return static_cast<WorkArea*>(bytes); }
 
 // Work images seen as arrays of 32-bit values (fill stack, candidate and path lists).
-inline std::int32_t* AsInt32(std::uint8_t* image) {
-    return reinterpret_cast<std::int32_t*>(image);
-}
+inline std::int32_t* AsInt32(std::uint8_t* image) { return reinterpret_cast<std::int32_t*>(image); }
 inline constexpr int kWorkImageInt32s = kWorkImageSize / 4;  // 31,616
 
 }  // namespace fpsdk

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t more = 0xEE;
         const SdkResult r = AddEnrollmentView(context.get(), &input, k == 0 ? &outputDescriptor : nullptr, &more,
                                               (options & 2) ? &extra : nullptr);
-        Require(r == kSdkOk || r == kSdkBadArgument || r == kSdkWrongKind || r == kSdkNoView ||
-                    r == kSdkViewsDisagree, "enroll: unexpected result");
+        Require(r == kSdkOk || r == kSdkBadArgument || r == kSdkWrongKind || r == kSdkNoView || r == kSdkViewsDisagree,
+                "enroll: unexpected result");
         Require(context->enrollmentViewCount <= kContextViews, "enroll: view count beyond the context");
         if (r != kSdkOk) return 0;
         Require(more == (k + 1 < views ? 1u : 0u), "enroll: more flag");

@@ -88,8 +88,8 @@ std::vector<Finger> LoadFrames(const std::string& dataDir, bool& real) {
             Finger finger;
             for (int i = 1; i <= kImpressions; ++i) {
                 Bytes frame;
-                const std::string path = dataDir + "/fingerprint/" + set + "/" + std::to_string(101 + f) + "_" +
-                                         std::to_string(i) + ".pgm";
+                const std::string path =
+                    dataDir + "/fingerprint/" + set + "/" + std::to_string(101 + f) + "_" + std::to_string(i) + ".pgm";
                 if (tools::LoadFvcFrame(path, frame)) finger.frames.push_back(frame);
             }
             if (!finger.frames.empty()) fingers.push_back(std::move(finger));
@@ -100,8 +100,8 @@ std::vector<Finger> LoadFrames(const std::string& dataDir, bool& real) {
     fingers.assign(kFingers, Finger{});
     for (int f = 0; f < kFingers; ++f)
         for (int i = 0; i < kImpressions; ++i)
-            fingers[f].frames.push_back(test::SyntheticPrint(320, 480, 150 + 4 * i + 3 * f, 230 + 5 * i - 2 * f,
-                                                             110 + 4 * f, 160 + 3 * i));
+            fingers[f].frames.push_back(
+                test::SyntheticPrint(320, 480, 150 + 4 * i + 3 * f, 230 + 5 * i - 2 * f, 110 + 4 * f, 160 + 3 * i));
     return fingers;
 }
 
@@ -124,14 +124,16 @@ int main(int argc, char** argv) {
     }
 
     const fs::path out(argv[2]);
-    const fs::path extract = out / "fp_extract_fuzz", identify = out / "fp_identify_fuzz", enroll = out / "fp_enroll_fuzz";
+    const fs::path extract = out / "fp_extract_fuzz", identify = out / "fp_identify_fuzz",
+                   enroll = out / "fp_enroll_fuzz";
     for (const fs::path& p : {extract, identify, enroll}) fs::create_directories(p);
     bool ok = true;
 
     // Frames: the first two impressions of every finger; one in mode 1.
     for (std::size_t f = 0; f < fingers.size(); ++f) {
         ok &= Write(extract, "frame-" + std::to_string(f) + "-1", fingers[f].frames[0]);
-        if (fingers[f].frames.size() > 1) ok &= Write(extract, "frame-" + std::to_string(f) + "-2", fingers[f].frames[1]);
+        if (fingers[f].frames.size() > 1)
+            ok &= Write(extract, "frame-" + std::to_string(f) + "-2", fingers[f].frames[1]);
     }
     Bytes modeOne = fingers[0].frames[0];
     modeOne.push_back(1);

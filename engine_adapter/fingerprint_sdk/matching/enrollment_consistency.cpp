@@ -19,8 +19,7 @@ std::int32_t CostCeiling(int n, const std::int32_t* matrix) {
     return largest + 1;
 }
 
-int BuildSpanningTree(int n, const std::int32_t* matrix, std::int32_t infinity,
-                      SpanningEdge* edges, TreeVertex* tree) {
+int BuildSpanningTree(int n, const std::int32_t* matrix, std::int32_t infinity, SpanningEdge* edges, TreeVertex* tree) {
     if (n < 1) return 0;
     tree[0] = {1, -1, 0};
     for (int k = 1; k < n; ++k) {
@@ -67,8 +66,8 @@ int NextSubset(EdgeRatio* flags, int count, int k) {
     }
 }
 
-void SelectWeakestLink(int subsetSizePlusOne, int n, const std::int32_t* matrix,
-                       SpanningEdge* edges, EdgeRatio* ratios) {
+void SelectWeakestLink(int subsetSizePlusOne, int n, const std::int32_t* matrix, SpanningEdge* edges,
+                       EdgeRatio* ratios) {
     const int count = n - 1;
     const int k = subsetSizePlusOne - 1;
     if (count < 1 || k < 1 || k > count) return;

@@ -17,12 +17,11 @@ std::int32_t CostCeiling(int n, const std::int32_t* matrix);
 
 // Prim's method from vertex 0 (a negative entry means no edge). Returns the edges recorded,
 // n - 1 when every vertex was reached.
-int BuildSpanningTree(int n, const std::int32_t* matrix, std::int32_t infinity,
-                      SpanningEdge* edges, TreeVertex* tree);
+int BuildSpanningTree(int n, const std::int32_t* matrix, std::int32_t infinity, SpanningEdge* edges, TreeVertex* tree);
 
 // Tries every subset of subsetSizePlusOne - 1 tree edges and marks the chosen ones.
-void SelectWeakestLink(int subsetSizePlusOne, int n, const std::int32_t* matrix,
-                       SpanningEdge* edges, EdgeRatio* ratios);
+void SelectWeakestLink(int subsetSizePlusOne, int n, const std::int32_t* matrix, SpanningEdge* edges,
+                       EdgeRatio* ratios);
 
 // Marks the first k of count flags and clears the rest.
 void SetFirstFlags(EdgeRatio* flags, int count, int k);

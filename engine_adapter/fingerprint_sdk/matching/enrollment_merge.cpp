@@ -24,17 +24,15 @@ void SwapViews(std::uint8_t* a, std::uint8_t* b) {
 
 }  // namespace
 
-int EnrollmentQuality(int lowestMean) {
-    return lowestMean >= 1000 ? 10 : lowestMean / 100 + 1;
-}
+int EnrollmentQuality(int lowestMean) { return lowestMean >= 1000 ? 10 : lowestMean / 100 + 1; }
 
 int KeptViewCount(int viewCount, int lowestMean) {
     const double dropped = static_cast<double>(viewCount - 3) * lowestMean / 1000 + 0.5;
     return viewCount - static_cast<int>(std::trunc(dropped));
 }
 
-SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output,
-                               EnrollmentExtra* extra, ViewScorer& scorer) {
+SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output, EnrollmentExtra* extra,
+                               ViewScorer& scorer) {
     context.lastShortCount = 0;
     context.tooFewFlag = 0;
     const int n = static_cast<int>(context.maxViews);
@@ -50,8 +48,7 @@ SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output,
             std::int32_t sum = 0;
             for (int j = 0; j < n; ++j) {
                 if (j == i) continue;
-                const int s = scorer.Score(context, views + kViewRecordBytes * i,
-                                           views + kViewRecordBytes * j);
+                const int s = scorer.Score(context, views + kViewRecordBytes * i, views + kViewRecordBytes * j);
                 cost[i * n + j] = kCostBase - s;
                 sum += s;
             }
@@ -79,8 +76,7 @@ SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output,
         if (kept >= 3) {
             if (kCostBase - WeakestLinkCost(&context) <= kWeakestLinkFloor) return kSdkViewsDisagree;
         } else if (kept == 2) {
-            if (scorer.Score(context, views, views + kViewRecordBytes) < kTwoViewFloor)
-                return kSdkViewsDisagree;
+            if (scorer.Score(context, views, views + kViewRecordBytes) < kTwoViewFloor) return kSdkViewsDisagree;
         }
     }
 
@@ -92,12 +88,10 @@ SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output,
     return kSdkOk;
 }
 
-SdkResult AddEnrollmentView(MatcherContext* context, const TemplateDescriptor* input,
-                            TemplateDescriptor* output, std::uint32_t* more,
-                            EnrollmentExtra* extra, ViewScorer& scorer) {
+SdkResult AddEnrollmentView(MatcherContext* context, const TemplateDescriptor* input, TemplateDescriptor* output,
+                            std::uint32_t* more, EnrollmentExtra* extra, ViewScorer& scorer) {
     if (!context || !more || !input || !input->data) return kSdkBadArgument;
-    if (input->size < kTemplateHeaderBytes || TemplateLength(input->data) > input->size)
-        return kSdkBadArgument;
+    if (input->size < kTemplateHeaderBytes || TemplateLength(input->data) > input->size) return kSdkBadArgument;
     if (TemplateKind(input->data) != kTemplateKindSingle) return kSdkWrongKind;
     const int length = TemplateLength(input->data);
     if ((length - static_cast<int>(kTemplateHeaderBytes)) / static_cast<int>(kViewRecordBytes) != 1)

@@ -30,14 +30,13 @@ int KeptViewCount(int viewCount, int lowestMean);
 // merges into that output. `more` says whether further views are needed.
 // 0, 3 (bad argument, short output, no open enrollment, maximum views changed meanwhile),
 // 5 (not a single-view template), 13 (invalid view) or the merge's 11.
-SdkResult AddEnrollmentView(MatcherContext* context, const TemplateDescriptor* input,
-                            TemplateDescriptor* output, std::uint32_t* more,
-                            EnrollmentExtra* extra, ViewScorer& scorer = MatcherViewScorer());
+SdkResult AddEnrollmentView(MatcherContext* context, const TemplateDescriptor* input, TemplateDescriptor* output,
+                            std::uint32_t* more, EnrollmentExtra* extra, ViewScorer& scorer = MatcherViewScorer());
 
 // Merges the maximum views collected in the context into `output` (length = 666 x views
 // kept, the header's 3 bytes not counted). 0, or 11 when the consistency check finds the
 // views disagree (the output is then left unwritten).
-SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output,
-                               EnrollmentExtra* extra, ViewScorer& scorer = MatcherViewScorer());
+SdkResult MergeEnrollmentViews(MatcherContext& context, std::uint8_t* output, EnrollmentExtra* extra,
+                               ViewScorer& scorer = MatcherViewScorer());
 
 }  // namespace fpsdk

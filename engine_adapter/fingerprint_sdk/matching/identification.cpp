@@ -26,9 +26,7 @@ int TemplateViewCount(const TemplateDescriptor* descriptor) {
 
 }  // namespace
 
-int CompareByScore(std::int32_t entry, std::int32_t value) {
-    return entry > value ? 1 : (entry == value ? 0 : -1);
-}
+int CompareByScore(std::int32_t entry, std::int32_t value) { return entry > value ? 1 : (entry == value ? 0 : -1); }
 
 int CompareByFar(std::int32_t entry, std::int32_t value) {
     const auto e = static_cast<std::uint32_t>(entry);
@@ -36,8 +34,8 @@ int CompareByFar(std::int32_t entry, std::int32_t value) {
     return e < v ? 1 : (e == v ? 0 : -1);
 }
 
-int InsertResult(ResultList& list, std::uint32_t count, const CandidateItem& item,
-                 std::int32_t value, ResultComparator comparator) {
+int InsertResult(ResultList& list, std::uint32_t count, const CandidateItem& item, std::int32_t value,
+                 ResultComparator comparator) {
     ResultEntry* entries = list.entries;
     std::uint32_t p = 0;
     while (p < count && comparator(entries[p].value, value) >= 0) ++p;
@@ -50,9 +48,8 @@ int InsertResult(ResultList& list, std::uint32_t count, const CandidateItem& ite
     return full ? 0 : 1;
 }
 
-int BestViewScore(MatcherContext& context, const std::uint8_t* view,
-                  const TemplateDescriptor* descriptor, std::uint32_t threshold,
-                  ViewScorer& scorer) {
+int BestViewScore(MatcherContext& context, const std::uint8_t* view, const TemplateDescriptor* descriptor,
+                  std::uint32_t threshold, ViewScorer& scorer) {
     context.lastShortCount = 0;
     context.tooFewFlag = 0;
     const int views = TemplateViewCount(descriptor);
@@ -73,8 +70,8 @@ int BestViewScore(MatcherContext& context, const std::uint8_t* view,
 }
 
 SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList* candidates,
-                                    std::uint32_t* resultCount, ResultList* results,
-                                    std::uint32_t valuedByFar, ViewScorer& scorer) {
+                                    std::uint32_t* resultCount, ResultList* results, std::uint32_t valuedByFar,
+                                    ViewScorer& scorer) {
     if (!context || !candidates || !candidates->items) return kSdkBadArgument;
     if (!results || results->capacity == 0 || !results->entries) return kSdkBadArgument;
     if (!resultCount || *resultCount > results->capacity) return kSdkBadArgument;
@@ -84,8 +81,7 @@ SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList
     const ResultComparator comparator = valuedByFar ? CompareByFar : CompareByScore;
     std::uint32_t count = *resultCount;
     auto insert = [&](const CandidateItem& item, int score) {
-        const std::int32_t value =
-            valuedByFar ? static_cast<std::int32_t>(LookupFarForScore(score)) : score;
+        const std::int32_t value = valuedByFar ? static_cast<std::int32_t>(LookupFarForScore(score)) : score;
         count += static_cast<std::uint32_t>(InsertResult(*results, count, item, value, comparator));
     };
 

@@ -47,21 +47,19 @@ int CompareByFar(std::int32_t entry, std::int32_t value);    // smallest FAR fir
 // Inserts {item's identity, value} behind the entries ranked above or equal to it; in a full
 // list the last entry falls off, or the new value when it would come last. 1 when the list
 // grew, else 0.
-int InsertResult(ResultList& list, std::uint32_t count, const CandidateItem& item,
-                 std::int32_t value, ResultComparator comparator);
+int InsertResult(ResultList& list, std::uint32_t count, const CandidateItem& item, std::int32_t value,
+                 ResultComparator comparator);
 
 // The best score of the template's views against `view` that reaches `threshold`, 0 when
 // none does, -1 for a null or malformed template (its length beyond the descriptor's size
 // included) or an invalid view.
-int BestViewScore(MatcherContext& context, const std::uint8_t* view,
-                  const TemplateDescriptor* descriptor, std::uint32_t threshold,
-                  ViewScorer& scorer = MatcherViewScorer());
+int BestViewScore(MatcherContext& context, const std::uint8_t* view, const TemplateDescriptor* descriptor,
+                  std::uint32_t threshold, ViewScorer& scorer = MatcherViewScorer());
 
 // 0, or 3 for bad arguments and malformed templates (the count then stays as it was).
 // `resultCount` passes the entries in use in and out.
 SdkResult IdentifyAgainstCandidates(MatcherContext* context, const CandidateList* candidates,
-                                    std::uint32_t* resultCount, ResultList* results,
-                                    std::uint32_t valuedByFar,
+                                    std::uint32_t* resultCount, ResultList* results, std::uint32_t valuedByFar,
                                     ViewScorer& scorer = MatcherViewScorer());
 
 }  // namespace fpsdk

@@ -37,8 +37,7 @@ void TrimView(std::uint8_t* view) {
         for (int c = 0; c < kColumns; ++c) {
             bool empty = r == 0 || r == kRows - 1 || c == 0 || c == kColumns - 1;
             for (int i = -1; i <= 1 && !empty; ++i)
-                for (int j = -1; j <= 1 && !empty; ++j)
-                    empty = before[(r + i) * kColumns + c + j] == kEmpty;
+                for (int j = -1; j <= 1 && !empty; ++j) empty = before[(r + i) * kColumns + c + j] == kEmpty;
             if (empty) grid[r * kColumns + c] = kEmpty;
         }
     }
@@ -265,8 +264,8 @@ void PairMinutiae(AlignmentResult& result, const std::uint8_t* trimmedA, const s
         context.tooFewFlag = 1;
         return;
     }
-    const int inCommon = CountInCommonArea(moved, viewB + kViewGridOffset) +
-                         CountInCommonArea(viewB, moved + kViewGridOffset);
+    const int inCommon =
+        CountInCommonArea(moved, viewB + kViewGridOffset) + CountInCommonArea(viewB, moved + kViewGridOffset);
     if (inCommon <= minimum) {
         context.lastShortCount = static_cast<std::uint32_t>(inCommon);
         context.tooFewFlag = 1;

@@ -21,8 +21,8 @@ constexpr int kCentreY = kRotationCentreY;
 
 // One mapping for every grid layout: destination cell (r, k) reads the source cell the
 // inverse turn lands on; cells from outside the grid, or empty ones, stay empty.
-void RotateInto(const std::uint8_t* source, std::uint8_t* destination, int rowStride,
-                int columnOffset, int cosine, int sine, int offset) {
+void RotateInto(const std::uint8_t* source, std::uint8_t* destination, int rowStride, int columnOffset, int cosine,
+                int sine, int offset) {
     for (int r = 0; r < kRows; ++r) {
         std::uint8_t* row = destination + r * rowStride + columnOffset;
         for (int k = 0; k < kColumns; ++k) {
@@ -49,17 +49,24 @@ int RoundScaled(double v) {
 
 ScaledRotation RotationForAngle(int a) {
     switch (a) {
-        case 0: return {1000, 0};
-        case 3: return {988, 156};
-        case -3: return {988, -156};
-        case 6: return {951, 309};
-        case -6: return {951, -309};
-        case 9: return {891, 454};
-        case -9: return {891, -454};
-        default: {
-            const double angle = a * std::numbers::pi / 60;
-            return {RoundScaled(std::cos(angle)), RoundScaled(std::sin(angle))};
-        }
+    case 0:
+        return {1000, 0};
+    case 3:
+        return {988, 156};
+    case -3:
+        return {988, -156};
+    case 6:
+        return {951, 309};
+    case -6:
+        return {951, -309};
+    case 9:
+        return {891, 454};
+    case -9:
+        return {891, -454};
+    default: {
+        const double angle = a * std::numbers::pi / 60;
+        return {RoundScaled(std::cos(angle)), RoundScaled(std::sin(angle))};
+    }
     }
 }
 
@@ -75,8 +82,7 @@ void RotateGrid(const std::uint8_t* source, std::uint8_t* destination, int a, in
 void RotateGridWide(const std::uint8_t* source, std::uint8_t* slot, int a, int sign) {
     if (a == 0) {
         for (int r = 0; r < kRows; ++r)
-            std::memcpy(slot + r * kRotatedSlotRowBytes + kRotatedSlotDataColumn, source + r * kColumns,
-                        kColumns);
+            std::memcpy(slot + r * kRotatedSlotRowBytes + kRotatedSlotDataColumn, source + r * kColumns, kColumns);
         return;
     }
     std::memset(slot, kEmpty, kRotatedSlotBytes);
@@ -85,8 +91,7 @@ void RotateGridWide(const std::uint8_t* source, std::uint8_t* slot, int a, int s
                AngleOffset(a, sign));
 }
 
-void RotateGridByVector(const std::uint8_t* source, std::uint8_t* destination, int cosine,
-                        int sine) {
+void RotateGridByVector(const std::uint8_t* source, std::uint8_t* destination, int cosine, int sine) {
     RotateInto(source, destination, kColumns, 0, cosine, sine, sine >= 0 ? 60 + 7 : 60 - 7);
 }
 

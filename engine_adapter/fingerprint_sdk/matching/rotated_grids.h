@@ -30,8 +30,7 @@ void RotateGridWide(const std::uint8_t* source, std::uint8_t* slot, int a, int s
 
 // Rotation by a cosine and sine given directly; orientations move by 7 steps of 3 degrees
 // in the direction of the sine.
-void RotateGridByVector(const std::uint8_t* source, std::uint8_t* destination, int cosine,
-                        int sine);
+void RotateGridByVector(const std::uint8_t* source, std::uint8_t* destination, int cosine, int sine);
 
 // Fills the seven slots of `set` from the flipped grid of `view` (slot s: step s - 3).
 void BuildRotatedGrids(RotatedGridSet& set, const std::uint8_t* view);

@@ -9,7 +9,7 @@
 
 namespace fpsdk {
 
-inline constexpr int kRotatedSlots = 7;         // rotation steps -3..3, slot = step + 3
+inline constexpr int kRotatedSlots = 7;  // rotation steps -3..3, slot = step + 3
 inline constexpr int kRotatedSlotRows = kViewGridHeight;
 // A margin of one grid width on each side of the grid columns.
 inline constexpr int kRotatedSlotRowBytes = 3 * kViewGridWidth;  // 54
@@ -29,7 +29,7 @@ struct ScoreWorkspace {
     std::int32_t nextSlot;                                     // cache slot filled on the next miss
     std::uint8_t keyGrids[kGridCacheEntries][kViewGridCells];  // grid of the view cached in each slot
     RotatedGridSet sets[kGridCacheEntries];
-    RotatedGridSet* currentSet;                                // set of the view being scored as A
+    RotatedGridSet* currentSet;  // set of the view being scored as A
 };
 
 }  // namespace fpsdk

@@ -19,8 +19,7 @@ constexpr int kTooLittleOverlapCost = 6000;
 
 // One packed sum per placement: orientation distances in the upper half, pairs in the lower.
 template <int kFirstColumn, int kLastColumn>
-int GridCostOverColumns(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-                        std::uint32_t* cells) {
+int GridCostOverColumns(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells) {
     const int firstRow = std::max(0, dy);
     const int lastRow = kRows - 1 + std::min(0, dy);
     // Candidate columns outside the grid are margin cells, which are empty and add nothing.
@@ -79,8 +78,8 @@ constexpr SearchStage kSet0Stages[] = {
 };
 
 template <std::size_t kStageCount>
-void RunSchedule(const SearchStage (&stages)[kStageCount], AlignmentResult& best,
-                 const RotatedGridSet& set, const std::uint8_t* probeGrid) {
+void RunSchedule(const SearchStage (&stages)[kStageCount], AlignmentResult& best, const RotatedGridSet& set,
+                 const std::uint8_t* probeGrid) {
     best.overlapCells = 0;
     best.cost = kNoPlacementCost;
     best.dx = 0;
@@ -94,18 +93,22 @@ void RunSchedule(const SearchStage (&stages)[kStageCount], AlignmentResult& best
         int steps[3];
         int stepCount = 0;
         switch (stage.steps) {
-            case StageSteps::kZero: steps[stepCount++] = 0; break;
-            case StageSteps::kOneEachWay:
-                steps[stepCount++] = -1;
-                steps[stepCount++] = 1;
-                break;
-            case StageSteps::kCurrent: steps[stepCount++] = step; break;
-            case StageSteps::kAround: {
-                const int lo = step > -3 ? step - 1 : -3;
-                const int hi = std::min(lo + 2, 3);
-                for (int s = lo; s <= hi; ++s) steps[stepCount++] = s;
-                break;
-            }
+        case StageSteps::kZero:
+            steps[stepCount++] = 0;
+            break;
+        case StageSteps::kOneEachWay:
+            steps[stepCount++] = -1;
+            steps[stepCount++] = 1;
+            break;
+        case StageSteps::kCurrent:
+            steps[stepCount++] = step;
+            break;
+        case StageSteps::kAround: {
+            const int lo = step > -3 ? step - 1 : -3;
+            const int hi = std::min(lo + 2, 3);
+            for (int s = lo; s <= hi; ++s) steps[stepCount++] = s;
+            break;
+        }
         }
         for (int i = 0; i < stepCount; ++i) {
             const std::uint8_t* slot = &set.slots[steps[i] + 3][0][0];
@@ -130,31 +133,26 @@ void RunSchedule(const SearchStage (&stages)[kStageCount], AlignmentResult& best
 
 class MatcherScorer final : public ViewScorer {
 public:
-    int Score(MatcherContext& context, const std::uint8_t* viewA,
-              const std::uint8_t* viewB) override {
+    int Score(MatcherContext& context, const std::uint8_t* viewA, const std::uint8_t* viewB) override {
         return ScoreViews(context.scoreWorkspace, viewA, viewB, context);
     }
 };
 
 }  // namespace
 
-int GridCostSet1(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-                 std::uint32_t* cells) {
+int GridCostSet1(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells) {
     return GridCostOverColumns<1, 15>(slot, probeGrid, dx, dy, cells);
 }
 
-int GridCostSet0(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-                 std::uint32_t* cells) {
+int GridCostSet0(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells) {
     return GridCostOverColumns<0, 16>(slot, probeGrid, dx, dy, cells);
 }
 
-void SearchAlignmentSet1(AlignmentResult& result, const RotatedGridSet& set,
-                         const std::uint8_t* probeGrid) {
+void SearchAlignmentSet1(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid) {
     RunSchedule(kSet1Stages, result, set, probeGrid);
 }
 
-void SearchAlignmentSet0(AlignmentResult& result, const RotatedGridSet& set,
-                         const std::uint8_t* probeGrid) {
+void SearchAlignmentSet0(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid) {
     RunSchedule(kSet0Stages, result, set, probeGrid);
 }
 
@@ -184,20 +182,17 @@ int CombineMatchScoreSet0(const AlignmentResult& result, int countA, int countB)
     const int c = result.cost;
     const int k = gMatcherTuning.maximumAlignmentCost;
     if (n < 5) return 0;
-    int s = w * (w + k + 230 - 2 * countA - c) / (std::max(countA, countB) + 9 * n) + v * p / n +
-            2 * p - n;
+    int s = w * (w + k + 230 - 2 * countA - c) / (std::max(countA, countB) + 9 * n) + v * p / n + 2 * p - n;
     if (s < 0) s = 0;
     if (s > 1000) s = 1000;
     return s;
 }
 
-void SearchAlignment(AlignmentResult& result, const RotatedGridSet& set,
-                     const std::uint8_t* probeGrid) {
+void SearchAlignment(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid) {
     gMatcherTuning.searchAlignment(result, set, probeGrid);
 }
 
-int GridCost(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-             std::uint32_t* cells) {
+int GridCost(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells) {
     return gMatcherTuning.gridCost(slot, probeGrid, dx, dy, cells);
 }
 
@@ -217,8 +212,8 @@ int ScoreAligned(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std
     return CombineMatchScore(result, viewA[kViewMinutiaCountOffset], viewB[kViewMinutiaCountOffset]);
 }
 
-int ScoreViewOneWay(ScoreWorkspace& workspace, const std::uint8_t* viewA,
-                    const std::uint8_t* viewB, MatcherContext& context) {
+int ScoreViewOneWay(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std::uint8_t* viewB,
+                    MatcherContext& context) {
     const std::uint8_t* grid = viewA + kViewGridOffset;
     if (std::memcmp(grid, workspace.keyGrids[0], kViewGridCells) == 0) {
         workspace.currentSet = &workspace.sets[0];
@@ -246,12 +241,11 @@ int ScoreViewOneWay(ScoreWorkspace& workspace, const std::uint8_t* viewA,
     return g > best ? g : best;
 }
 
-std::int16_t ScoreViews(ScoreWorkspace& workspace, const std::uint8_t* viewA,
-                        const std::uint8_t* viewB, MatcherContext& context) {
+std::int16_t ScoreViews(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std::uint8_t* viewB,
+                        MatcherContext& context) {
     const MatcherTuning& tuning = gMatcherTuning;
     const int a = ScoreViewOneWay(workspace, viewA, viewB, context);
-    if (a < tuning.symmetricWindowLow || a > tuning.symmetricWindowHigh)
-        return static_cast<std::int16_t>(a);
+    if (a < tuning.symmetricWindowLow || a > tuning.symmetricWindowHigh) return static_cast<std::int16_t>(a);
     // Put the next slot back: a miss on B fills the slot that the next miss overwrites again,
     // so A's set stays cached while A is scored against a row of views.
     const std::int32_t nextSlot = workspace.nextSlot;

@@ -23,35 +23,29 @@ struct AlignmentResult {
 
 // Score of A against B and, when that lies inside the set's symmetric window, of B against A
 // as well, combined. The main entry.
-std::int16_t ScoreViews(ScoreWorkspace& workspace, const std::uint8_t* viewA,
-                        const std::uint8_t* viewB, MatcherContext& context);
+std::int16_t ScoreViews(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std::uint8_t* viewB,
+                        MatcherContext& context);
 
 // Score of A moved onto B, with the +-22 degree retries of B inside the retry window. Makes
 // A's rotated grids the current set, from the cache when its grid is there.
-int ScoreViewOneWay(ScoreWorkspace& workspace, const std::uint8_t* viewA,
-                    const std::uint8_t* viewB, MatcherContext& context);
+int ScoreViewOneWay(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std::uint8_t* viewB,
+                    MatcherContext& context);
 
 // One alignment and pairing; the workspace's current set must be A's.
 int ScoreAligned(ScoreWorkspace& workspace, const std::uint8_t* viewA, const std::uint8_t* viewB,
                  MatcherContext& context);
 
 // The routines of the tuning set in force.
-void SearchAlignment(AlignmentResult& result, const RotatedGridSet& set,
-                     const std::uint8_t* probeGrid);
-int GridCost(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-             std::uint32_t* cells);
+void SearchAlignment(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid);
+int GridCost(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells);
 int CombineMatchScore(const AlignmentResult& result, int countA, int countB);
 
 // The variants. GridCost compares probe row r, column c with slot row r - dy, grid column
 // c - dx; fewer counted pairs than the minimum overlap cost 6000.
-void SearchAlignmentSet1(AlignmentResult& result, const RotatedGridSet& set,
-                         const std::uint8_t* probeGrid);
-void SearchAlignmentSet0(AlignmentResult& result, const RotatedGridSet& set,
-                         const std::uint8_t* probeGrid);
-int GridCostSet1(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-                 std::uint32_t* cells);
-int GridCostSet0(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy,
-                 std::uint32_t* cells);
+void SearchAlignmentSet1(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid);
+void SearchAlignmentSet0(AlignmentResult& result, const RotatedGridSet& set, const std::uint8_t* probeGrid);
+int GridCostSet1(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells);
+int GridCostSet0(const std::uint8_t* slot, const std::uint8_t* probeGrid, int dx, int dy, std::uint32_t* cells);
 int CombineMatchScoreSet1(const AlignmentResult& result, int countA, int countB);
 int CombineMatchScoreSet0(const AlignmentResult& result, int countA, int countB);
 
@@ -59,8 +53,7 @@ int CombineMatchScoreSet0(const AlignmentResult& result, int countA, int countB)
 // matcher; tests of those rules put a scripted scorer in its place.
 class ViewScorer {
 public:
-    virtual int Score(MatcherContext& context, const std::uint8_t* viewA,
-                      const std::uint8_t* viewB) = 0;
+    virtual int Score(MatcherContext& context, const std::uint8_t* viewA, const std::uint8_t* viewB) = 0;
 
 protected:
     ~ViewScorer() = default;

@@ -48,8 +48,7 @@ void ForEachComponent(PaddedMap map, ComponentScratch scratch, Member member, Fo
             for (std::uint32_t i = 0; i < count; ++i) {
                 std::int32_t x, y;
                 GetCell(scratch.cells, i, x, y);
-                box = {std::min(box.minX, x), std::max(box.maxX, x), std::min(box.minY, y),
-                       std::max(box.maxY, y)};
+                box = {std::min(box.minX, x), std::max(box.maxX, x), std::min(box.minY, y), std::max(box.maxY, y)};
                 for (std::int32_t dy = -1; dy <= 1; ++dy) {
                     for (std::int32_t dx = -1; dx <= 1; ++dx) {
                         const std::int32_t nx = x + dx, ny = y + dy;
@@ -129,9 +128,7 @@ public:
         std::memcpy(&v, bytes_ + 2 * static_cast<std::size_t>(t % length_), 2);
         return v;
     }
-    void Put(std::int64_t t, std::int16_t v) {
-        std::memcpy(bytes_ + 2 * static_cast<std::size_t>(t % length_), &v, 2);
-    }
+    void Put(std::int64_t t, std::int16_t v) { std::memcpy(bytes_ + 2 * static_cast<std::size_t>(t % length_), &v, 2); }
 
 private:
     std::uint8_t* bytes_;
@@ -176,8 +173,7 @@ std::uint64_t BufferSize(std::uint32_t w, std::uint32_t h) {
     return std::max({SegmenterSize(w, h) + 37 * n, n + half, 2 * half, 2 * full + half});
 }
 
-void ReduceImage(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6,
-                 std::uint8_t* reduced) {
+void ReduceImage(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6, std::uint8_t* reduced) {
     const std::uint32_t w4 = 2 * (w6 / 3);
     for (std::uint32_t gy = 0; gy < h6 / 3; ++gy) {
         for (std::uint32_t gx = 0; gx < w6 / 3; ++gx) {
@@ -194,12 +190,10 @@ void ReduceImage(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6
     }
 }
 
-std::uint64_t ClassifyScratchBytes(std::uint32_t bw) {
-    return 6 * 2 * (4ull * bw + 2) + 8ull * bw;
-}
+std::uint64_t ClassifyScratchBytes(std::uint32_t bw) { return 6 * 2 * (4ull * bw + 2) + 8ull * bw; }
 
-void ClassifyBlocks(const std::uint8_t* reduced, std::uint32_t bw, std::uint32_t bh,
-                    std::int32_t level, std::uint8_t* blockMap, std::uint8_t* scratch) {
+void ClassifyBlocks(const std::uint8_t* reduced, std::uint32_t bw, std::uint32_t bh, std::int32_t level,
+                    std::uint8_t* blockMap, std::uint8_t* scratch) {
     const std::uint32_t w4 = 4 * bw;
     const std::uint32_t ring = w4 + 2;  // reaches back w4 + 1 positions
     const std::int64_t back = w4;
@@ -258,53 +252,53 @@ void ClassifyBlocks(const std::uint8_t* reduced, std::uint32_t bw, std::uint32_t
         carry1 = LoadU32(sums + 8 * (bw - 1));
         carry2 = LoadU32(sums + 8 * (bw - 1) + 4);
     }
-    std::memcpy(blockMap + static_cast<std::size_t>(bh - 1) * bw,
-                blockMap + static_cast<std::size_t>(bh - 2) * bw, bw);
+    std::memcpy(blockMap + static_cast<std::size_t>(bh - 1) * bw, blockMap + static_cast<std::size_t>(bh - 2) * bw, bw);
 }
 
 void RemoveSmallBlockComponents(PaddedMap map, ComponentScratch scratch) {
-    ForEachComponent(map, scratch, [](std::uint8_t v) { return v == 255; },
-                     [&](std::uint32_t count, const Box& box) {
-                         if (TooSmallForPrint(box)) SetComponent(map, scratch, count, map.cells, 0);
-                         return true;
-                     });
+    ForEachComponent(
+        map, scratch, [](std::uint8_t v) { return v == 255; },
+        [&](std::uint32_t count, const Box& box) {
+            if (TooSmallForPrint(box)) SetComponent(map, scratch, count, map.cells, 0);
+            return true;
+        });
 }
 
 void FillSmallHoles(PaddedMap map, ComponentScratch scratch) {
-    ForEachComponent(map, scratch, [](std::uint8_t v) { return v == 0; },
-                     [&](std::uint32_t count, const Box& box) {
-                         if (box.maxX - box.minX <= 20 && box.maxY - box.minY <= 30) {
-                             SetComponent(map, scratch, count, map.cells, 255);
-                         }
-                         return true;
-                     });
+    ForEachComponent(
+        map, scratch, [](std::uint8_t v) { return v == 0; },
+        [&](std::uint32_t count, const Box& box) {
+            if (box.maxX - box.minX <= 20 && box.maxY - box.minY <= 30) {
+                SetComponent(map, scratch, count, map.cells, 255);
+            }
+            return true;
+        });
 }
 
-std::uint32_t LabelComponents(PaddedMap map, ComponentScratch scratch, std::uint8_t* layers,
-                              std::uint32_t maxLayers) {
+std::uint32_t LabelComponents(PaddedMap map, ComponentScratch scratch, std::uint8_t* layers, std::uint32_t maxLayers) {
     const std::size_t cells = static_cast<std::size_t>(map.bw) * (map.bh + 2);
     std::uint32_t layerCount = 0;
     if (maxLayers == 0) return 0;
-    ForEachComponent(map, scratch, [](std::uint8_t v) { return v == 255; },
-                     [&](std::uint32_t count, const Box& box) {
-                         if (TooSmallForPrint(box)) {
-                             SetComponent(map, scratch, count, map.cells, 0);
-                             return true;
-                         }
-                         std::uint8_t* layer = layers + layerCount * cells;
-                         std::memset(layer, 0, cells);
-                         SetComponent(map, scratch, count, layer, 255);
-                         return ++layerCount < maxLayers;
-                     });
+    ForEachComponent(
+        map, scratch, [](std::uint8_t v) { return v == 255; },
+        [&](std::uint32_t count, const Box& box) {
+            if (TooSmallForPrint(box)) {
+                SetComponent(map, scratch, count, map.cells, 0);
+                return true;
+            }
+            std::uint8_t* layer = layers + layerCount * cells;
+            std::memset(layer, 0, cells);
+            SetComponent(map, scratch, count, layer, 255);
+            return ++layerCount < maxLayers;
+        });
     return layerCount;
 }
 
 void BoxVote3(PaddedMap map, int threshold, std::uint8_t* temp) { BoxVote(map, 1, threshold, temp); }
 void BoxVote5(PaddedMap map, int threshold, std::uint8_t* temp) { BoxVote(map, 2, threshold, temp); }
 
-std::uint32_t SegmentFrame(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6,
-                           std::uint8_t* blockMap, std::int32_t level, std::uint8_t* area,
-                           std::uint64_t areaSize) {
+std::uint32_t SegmentFrame(const std::uint8_t* cropped, std::uint32_t w6, std::uint32_t h6, std::uint8_t* blockMap,
+                           std::int32_t level, std::uint8_t* area, std::uint64_t areaSize) {
     if (areaSize < SegmenterSize(w6, h6)) return kFrameBadSize;
     const std::uint32_t bw = w6 / kBlock, bh = h6 / kBlock;
     const std::size_t n = static_cast<std::size_t>(bw) * bh;
@@ -387,8 +381,8 @@ StretchLevels StretchAndInvert(std::uint8_t* cropped, std::uint32_t w6, std::uin
     return {f, g};
 }
 
-void MaskOutsidePrint(std::uint8_t* work, std::uint32_t w, std::uint32_t h,
-                      const std::uint8_t* input, std::uint8_t* output) {
+void MaskOutsidePrint(std::uint8_t* work, std::uint32_t w, std::uint32_t h, const std::uint8_t* input,
+                      std::uint8_t* output) {
     const std::uint32_t bw = w / kBlock, bh = h / kBlock;
     const std::size_t n = static_cast<std::size_t>(bw) * bh;
     const std::uint8_t* blockMap = work;
@@ -460,9 +454,8 @@ void MaskOutsidePrint(std::uint8_t* work, std::uint32_t w, std::uint32_t h,
     for (std::size_t i = 0; i < full; ++i) output[i] = voted[i] ? 0 : input[i];
 }
 
-int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h,
-                     std::uint8_t* output, std::int32_t level, std::uint8_t* work,
-                     std::uint64_t workSize) {
+int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h, std::uint8_t* output,
+                     std::int32_t level, std::uint8_t* work, std::uint64_t workSize) {
     // Under two blocks either way the classifier would read row or column -1.
     const std::uint32_t bw = w / kBlock, bh = h / kBlock;
     if (!input || !work || bw < 2 || bh < 2 || workSize < BufferSize(w, h)) {
@@ -482,14 +475,14 @@ int PostProcessFrame(const std::uint8_t* input, std::uint32_t w, std::uint32_t h
 
     StretchAndInvert(cropped, w6, h6);
 
-    const std::uint32_t code = SegmentFrame(cropped, w6, h6, blockMap, level, cropped + croppedBytes,
-                                            workSize - n - croppedBytes);
+    const std::uint32_t code =
+        SegmentFrame(cropped, w6, h6, blockMap, level, cropped + croppedBytes, workSize - n - croppedBytes);
     if (code != 0) {
         FailFrame(code);
         return 0;
     }
-    const std::size_t printBlocks = static_cast<std::size_t>(std::count_if(
-        blockMap, blockMap + n, [](std::uint8_t v) { return v != 255; }));
+    const std::size_t printBlocks =
+        static_cast<std::size_t>(std::count_if(blockMap, blockMap + n, [](std::uint8_t v) { return v != 255; }));
 
     if (output) MaskOutsidePrint(work, w, h, input, output);
 

@@ -31,13 +31,11 @@ std::int32_t NoSet(ScannerHandle, std::uint32_t, const std::uint32_t*) { return 
 void NoSetLastError(std::uint32_t) {}
 std::uint32_t NoLastError() { return 0; }
 
-const ScannerCalls kNoScanner = {NoDevice,  NoDeviceEx, NoCall, NoSize, NoBuffer,       NoReserved,
+const ScannerCalls kNoScanner = {NoDevice,  NoDeviceEx, NoCall, NoSize,         NoBuffer,   NoReserved,
                                  NoOptions, NoGet,      NoSet,  NoSetLastError, NoLastError};
 const ScannerCalls* g_calls = &kNoScanner;
 
-void* AsPointer(std::uint64_t context) {
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(context));
-}
+void* AsPointer(std::uint64_t context) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(context)); }
 
 // Opens with the context when there is one; false (and the handle null) on failure.
 bool OpenScanner(ScannerDevice& device, void* openContext) {
@@ -142,26 +140,28 @@ const ScannerCalls& CurrentScannerCalls() { return *g_calls; }
 // By value: the fields' own sizes decide, whatever the pointer width.
 void ResetScannerDevice(ScannerDevice& device) { device = ScannerDevice{}; }
 
-std::uint32_t InternalDetectionLevel(std::uint32_t external) {
-    return external == 1 ? 1 : external == 3 ? 5 : 0;
-}
+std::uint32_t InternalDetectionLevel(std::uint32_t external) { return external == 1 ? 1 : external == 3 ? 5 : 0; }
 
-std::uint32_t ExternalDetectionLevel(std::uint32_t internal) {
-    return internal == 1 ? 1 : internal == 5 ? 3 : 0;
-}
+std::uint32_t ExternalDetectionLevel(std::uint32_t internal) { return internal == 1 ? 1 : internal == 5 ? 3 : 0; }
 
 SdkResult ErrorFromLastError(ScannerDevice* device) {
     const std::uint32_t code = CurrentScannerCalls().lastError();
     if (device) device->lastError = code;
     switch (code) {
-        case kErrorEmpty:
-        case kScanErrorNoFinger: return kSdkScannerEmpty;
-        case kScanErrorFakeFinger: return kSdkScannerFakeFinger;
-        case kErrorNotSupported:
-        case kScanErrorUnsupported: return kSdkScannerNotSupported;
-        case kScanErrorCode5: return kSdkScannerError5;
-        case kScanErrorCode12: return kSdkScannerError12;
-        default: return kSdkScannerCallFailed;
+    case kErrorEmpty:
+    case kScanErrorNoFinger:
+        return kSdkScannerEmpty;
+    case kScanErrorFakeFinger:
+        return kSdkScannerFakeFinger;
+    case kErrorNotSupported:
+    case kScanErrorUnsupported:
+        return kSdkScannerNotSupported;
+    case kScanErrorCode5:
+        return kSdkScannerError5;
+    case kScanErrorCode12:
+        return kSdkScannerError12;
+    default:
+        return kSdkScannerCallFailed;
     }
 }
 
@@ -201,19 +201,44 @@ SdkResult ScannerGetProperty(ScannerDevice* device, std::uint32_t id, std::uint3
     if (!device || !value) return kSdkBadArgument;
     const ScannerDevice& d = *device;
     switch (id) {
-        case 1: *value = d.width; return kSdkOk;
-        case 2: *value = d.height; return kSdkOk;
-        case 3: *value = d.imageBytes; return kSdkOk;
-        case 4: *value = d.lastError; return kSdkOk;
-        case 5: *value = 1; return kSdkOk;
-        case 6: *value = d.optionValues & kOptionLiveFinger; return kSdkOk;
-        case 7: *value = ExternalDetectionLevel(d.detectionLevel); return kSdkOk;
-        case 8: *value = d.postProcessingOn; return kSdkOk;
-        case 9: *value = d.postProcessingLevel; return kSdkOk;
-        case 10: *value = d.property10; return kSdkOk;
-        case 11: *value = d.mqrvOn; return kSdkOk;
-        case 12: *value = (d.optionValues & kOptionBit21) ? 0 : 1; return kSdkOk;
-        default: return kSdkBadArgument;
+    case 1:
+        *value = d.width;
+        return kSdkOk;
+    case 2:
+        *value = d.height;
+        return kSdkOk;
+    case 3:
+        *value = d.imageBytes;
+        return kSdkOk;
+    case 4:
+        *value = d.lastError;
+        return kSdkOk;
+    case 5:
+        *value = 1;
+        return kSdkOk;
+    case 6:
+        *value = d.optionValues & kOptionLiveFinger;
+        return kSdkOk;
+    case 7:
+        *value = ExternalDetectionLevel(d.detectionLevel);
+        return kSdkOk;
+    case 8:
+        *value = d.postProcessingOn;
+        return kSdkOk;
+    case 9:
+        *value = d.postProcessingLevel;
+        return kSdkOk;
+    case 10:
+        *value = d.property10;
+        return kSdkOk;
+    case 11:
+        *value = d.mqrvOn;
+        return kSdkOk;
+    case 12:
+        *value = (d.optionValues & kOptionBit21) ? 0 : 1;
+        return kSdkOk;
+    default:
+        return kSdkBadArgument;
     }
 }
 
@@ -221,42 +246,47 @@ SdkResult ScannerSetProperty(ScannerDevice* device, std::uint32_t id, std::uint3
     if (!device) return kSdkBadArgument;
     ScannerDevice& d = *device;
     switch (id) {
-        case 6:
-            if (value != 0) {
-                d.optionMask |= kOptionLiveFinger;
-                d.optionValues |= kOptionLiveFinger;
-                if (d.detectionLevel == 0) d.detectionLevel = 1;
-            } else {
-                d.optionMask &= ~kOptionLiveFinger;
-                d.optionValues &= ~kOptionLiveFinger;
-                d.detectionLevel = 0;
-            }
-            return kSdkOk;
-        case 7:
-            if (value != 1 && value != 3) return kSdkBadArgument;
+    case 6:
+        if (value != 0) {
             d.optionMask |= kOptionLiveFinger;
             d.optionValues |= kOptionLiveFinger;
-            d.detectionLevel = InternalDetectionLevel(value);
-            return kSdkOk;
-        case 8: d.postProcessingOn = value != 0; return kSdkOk;
-        case 9:
-            if (value > 9) return kSdkBadArgument;
-            d.postProcessingLevel = value;
-            return kSdkOk;
-        case 10:
-            if (value > 2) return kSdkBadArgument;
-            d.property10 = value;
-            return kSdkOk;
-        case 11: d.mqrvOn = value != 0; return kSdkOk;
-        case 12:
-            if (value != 0) {
-                d.optionValues &= ~kOptionBit21;
-            } else {
-                d.optionValues |= kOptionBit21;
-            }
-            d.optionMask |= kOptionBit21;
-            return kSdkOk;
-        default: return kSdkBadArgument;  // 1..5 are read-only
+            if (d.detectionLevel == 0) d.detectionLevel = 1;
+        } else {
+            d.optionMask &= ~kOptionLiveFinger;
+            d.optionValues &= ~kOptionLiveFinger;
+            d.detectionLevel = 0;
+        }
+        return kSdkOk;
+    case 7:
+        if (value != 1 && value != 3) return kSdkBadArgument;
+        d.optionMask |= kOptionLiveFinger;
+        d.optionValues |= kOptionLiveFinger;
+        d.detectionLevel = InternalDetectionLevel(value);
+        return kSdkOk;
+    case 8:
+        d.postProcessingOn = value != 0;
+        return kSdkOk;
+    case 9:
+        if (value > 9) return kSdkBadArgument;
+        d.postProcessingLevel = value;
+        return kSdkOk;
+    case 10:
+        if (value > 2) return kSdkBadArgument;
+        d.property10 = value;
+        return kSdkOk;
+    case 11:
+        d.mqrvOn = value != 0;
+        return kSdkOk;
+    case 12:
+        if (value != 0) {
+            d.optionValues &= ~kOptionBit21;
+        } else {
+            d.optionValues |= kOptionBit21;
+        }
+        d.optionMask |= kOptionBit21;
+        return kSdkOk;
+    default:
+        return kSdkBadArgument;  // 1..5 are read-only
     }
 }
 

@@ -10,31 +10,31 @@
 
 namespace fpsdk {
 
-inline constexpr std::uint32_t kOptionLiveFinger = 0x1;       // option bit 0
-inline constexpr std::uint32_t kOptionBit21 = 0x200000;       // property 12
-inline constexpr std::uint32_t kMqrvDetectionFlag = 8;        // added to the detection value
-inline constexpr std::uint32_t kDetectionParameter = 2;       // device parameter of that value
-inline constexpr std::uint32_t kFakeCountParameter = 6;       // read after a level-5 capture
+inline constexpr std::uint32_t kOptionLiveFinger = 0x1;  // option bit 0
+inline constexpr std::uint32_t kOptionBit21 = 0x200000;  // property 12
+inline constexpr std::uint32_t kMqrvDetectionFlag = 8;   // added to the detection value
+inline constexpr std::uint32_t kDetectionParameter = 2;  // device parameter of that value
+inline constexpr std::uint32_t kFakeCountParameter = 6;  // read after a level-5 capture
 inline constexpr std::uint32_t kLargestWorkBuffer = 0x80000000u;
 
 struct ScannerDevice {
-    std::uint32_t initialised = 0;        // the frame size is known and the work buffer made
-    ScannerHandle handle = nullptr;       // only during one operation
+    std::uint32_t initialised = 0;   // the frame size is known and the work buffer made
+    ScannerHandle handle = nullptr;  // only during one operation
     std::uint32_t optionValues = kOptionBit21;
     std::uint32_t optionMask = kOptionBit21;
-    std::uint32_t lastError = 0;          // Windows last error of the latest failed scan call
+    std::uint32_t lastError = 0;  // Windows last error of the latest failed scan call
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t imageBytes = 0;
     void* openContext = nullptr;
-    std::uint32_t detectionLevel = 0;     // internal form: 0, 1 or 5
+    std::uint32_t detectionLevel = 0;  // internal form: 0, 1 or 5
     std::uint32_t parameter6Limit = 3;
     std::uint32_t property10 = 1;
-    std::uint8_t* workBuffer = nullptr;   // SdkAlloc, BufferSize(width, height) bytes
+    std::uint8_t* workBuffer = nullptr;  // SdkAlloc, BufferSize(width, height) bytes
     std::uint32_t workSize = 0;
-    std::uint32_t postProcessingOn = 0;   // property 8
+    std::uint32_t postProcessingOn = 0;     // property 8
     std::uint32_t postProcessingLevel = 7;  // property 9
-    std::uint32_t mqrvOn = 0;             // property 11
+    std::uint32_t mqrvOn = 0;               // property 11
 };
 
 // Every field to its default. The work buffer is not freed: callers free it first.

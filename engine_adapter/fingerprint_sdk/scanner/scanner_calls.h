@@ -18,8 +18,7 @@ struct ScannerCalls {
     std::int32_t (*checkFrame)(ScannerHandle handle, void* reserved);
     std::int32_t (*setOptions)(ScannerHandle handle, std::uint32_t mask, std::uint32_t values);
     std::int32_t (*getDeviceParameter)(ScannerHandle handle, std::uint32_t id, std::uint32_t* value);
-    std::int32_t (*setDeviceParameter)(ScannerHandle handle, std::uint32_t id,
-                                       const std::uint32_t* value);
+    std::int32_t (*setDeviceParameter)(ScannerHandle handle, std::uint32_t id, const std::uint32_t* value);
     // The library's own setter; the thread's Windows last error then reports the code.
     void (*setLastError)(std::uint32_t code);
     // The thread's Windows last error, which is where the library reports its failures.

@@ -28,7 +28,7 @@ TEST(DirectionalMean, TruncatedMeanOfElevenAndZeroWithoutOrientation) {
     DirectionalMean(source.data(), out.data(), map.data());
     EXPECT_EQ(CropPixel(out.data(), 0, 0), (2200 * 5957) >> 16);  // 199, not 200
     EXPECT_EQ(CropPixel(out.data(), 4 * 8 + 3, 3 * 8 + 5), 0);
-    EXPECT_EQ(out[0], 33);                                      // the margin keeps its content
+    EXPECT_EQ(out[0], 33);  // the margin keeps its content
     EXPECT_EQ(out[WorkPosition(200, 300)], 33);
 }
 
@@ -72,13 +72,12 @@ std::vector<std::tuple<int, int, int>> Line(int ux, int uy, std::initializer_lis
     return seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orientations, DirectionalMeanLines,
-    ::testing::Values(LineCase{"horizontal", 0, Line(1, 0, {1, 1, 1, 1, 1})},
-                      LineCase{"vertical", 30, Line(0, 1, {1, 1, 1, 1, 1})},
-                      // Orientation 15 steps twice onto the first diagonal neighbour.
-                      LineCase{"diagonal", 15, Line(1, -1, {2, 1, 1, 1})}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Orientations, DirectionalMeanLines,
+                         ::testing::Values(LineCase{"horizontal", 0, Line(1, 0, {1, 1, 1, 1, 1})},
+                                           LineCase{"vertical", 30, Line(0, 1, {1, 1, 1, 1, 1})},
+                                           // Orientation 15 steps twice onto the first diagonal neighbour.
+                                           LineCase{"diagonal", 15, Line(1, -1, {2, 1, 1, 1})}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ThresholdAgainstMean, StrictlyAboveTheMeanIsRidge) {
     WorkImage image = BlankImage(100);
@@ -104,8 +103,8 @@ struct ComponentCase {
     const char* name;
     std::uint8_t background;
     std::uint8_t speck;
-    int pixels;       // a horizontal run of this many pixels
-    int limit;        // 30 in profile 3, 32 in profile 1
+    int pixels;  // a horizontal run of this many pixels
+    int limit;   // 30 in profile 3, 32 in profile 1
     bool flipped;
 };
 

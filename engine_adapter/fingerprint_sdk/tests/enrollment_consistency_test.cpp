@@ -58,8 +58,7 @@ TEST_F(WeakestLink, OutlyingViewHangsOnTheChosenEdge) {
 
 // The tree reads M[parent][child] only; the reverse entries would give another tree.
 TEST_F(WeakestLink, AsymmetricCostsAreUsedAsGiven) {
-    Costs(3, 0, {{{0, 1, 2000}}, {{1, 0, 2900}}, {{0, 2, 2600}}, {{2, 0, 2100}},
-                 {{1, 2, 2200}}, {{2, 1, 2700}}});
+    Costs(3, 0, {{{0, 1, 2000}}, {{1, 0, 2900}}, {{0, 2, 2600}}, {{2, 0, 2100}}, {{1, 2, 2200}}, {{2, 1, 2700}}});
     // Edges (0,1) 2000 and (1,2) 2200; (1,2) has the cheaper neighbour, so it stands out.
     EXPECT_EQ(WeakestLinkCost(ctx_), 2200);
     EXPECT_EQ(Edges(3), EdgeList({{0, 1}, {1, 2}}));

@@ -64,8 +64,8 @@ TEST(EnrollmentMerge, KeptCountAndQualityFollowTheLowestMean) {
         int quality;
     };
     const Case cases[] = {
-        {5, 250, 4, 3}, {5, 249, 5, 3}, {10, 500, 6, 6}, {10, 0, 10, 1},   {10, 1000, 3, 10},
-        {3, 1000, 3, 10}, {4, 999, 3, 10}, {5, 99, 5, 1},  {5, 100, 5, 2},
+        {5, 250, 4, 3},   {5, 249, 5, 3},  {10, 500, 6, 6}, {10, 0, 10, 1}, {10, 1000, 3, 10},
+        {3, 1000, 3, 10}, {4, 999, 3, 10}, {5, 99, 5, 1},   {5, 100, 5, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeptViewCount(c.n, c.lowestMean), c.kept) << c.n << " " << c.lowestMean;
@@ -144,8 +144,7 @@ TEST(EnrollmentMerge, ConsistencyCheckRefusesViewsThatDisagree) {
         }
         // The enrollment is over either way.
         std::uint32_t more = 0;
-        EXPECT_EQ(AddEnrollmentView(context.get(), &e.descriptors[0], nullptr, &more, nullptr, scorer),
-                  kSdkBadArgument)
+        EXPECT_EQ(AddEnrollmentView(context.get(), &e.descriptors[0], nullptr, &more, nullptr, scorer), kSdkBadArgument)
             << c.name;
     }
 }
@@ -219,8 +218,7 @@ TEST(EnrollmentMerge, MaximumViewsChangedInTheMiddleIsRefusedUntilPutBack) {
 
     for (std::uint64_t changed : {2u, 8u}) {
         ASSERT_EQ(SetSdkParameter(context.get(), 10, changed), kSdkOk);
-        EXPECT_EQ(AddEnrollmentView(context.get(), &e.descriptors[2], nullptr, &more, nullptr, scorer),
-                  kSdkBadArgument)
+        EXPECT_EQ(AddEnrollmentView(context.get(), &e.descriptors[2], nullptr, &more, nullptr, scorer), kSdkBadArgument)
             << changed;
         EXPECT_EQ(context->enrollmentViewCount, 2u);
     }
@@ -251,7 +249,8 @@ TEST(EnrollmentMerge, MergesRealViewsOfOneFinger) {
         ShiftGrid(ViewGrid(base.data()), ViewGrid(v.data()), dx, dy);
         for (int r = 0; r < kViewGridHeight; ++r)
             for (int c = 0; c < kViewGridWidth; ++c)
-                if (r == 0 || r == kViewGridHeight - 1 || c == 0 || c == kViewGridWidth - 1) test::Cell(v, r, c) = kEmptyCell;
+                if (r == 0 || r == kViewGridHeight - 1 || c == 0 || c == kViewGridWidth - 1)
+                    test::Cell(v, r, c) = kEmptyCell;
         for (int i = 0; i < ViewMinutiaCount(v.data()); ++i) {
             v[kViewXOffset + i] = static_cast<std::uint8_t>(v[kViewXOffset + i] + 8 * dx);
             v[kViewYOffset + i] = static_cast<std::uint8_t>(v[kViewYOffset + i] + 8 * dy);

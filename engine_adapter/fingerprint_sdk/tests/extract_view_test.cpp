@@ -98,13 +98,11 @@ TEST(ExtractView, RefusesBadArgumentsBeforeWritingAnything) {
         TemplateBuffer t;
         t.descriptor.size = c.offered;
         if (c.nullTemplate) t.descriptor.data = nullptr;
-        const SdkResult r =
-            ExtractView(c.nullContext ? nullptr : context.get(), c.nullFrame ? nullptr : frame.data(),
-                        c.length, c.nullDescriptor ? nullptr : &t.descriptor);
+        const SdkResult r = ExtractView(c.nullContext ? nullptr : context.get(), c.nullFrame ? nullptr : frame.data(),
+                                        c.length, c.nullDescriptor ? nullptr : &t.descriptor);
         EXPECT_EQ(r, kSdkBadArgument) << c.what;
         EXPECT_EQ(t.descriptor.size, c.offered) << c.what;
-        EXPECT_TRUE(std::all_of(t.bytes.begin(), t.bytes.end(), [](auto b) { return b == kJunk; }))
-            << c.what;
+        EXPECT_TRUE(std::all_of(t.bytes.begin(), t.bytes.end(), [](auto b) { return b == kJunk; })) << c.what;
     }
 }
 
@@ -187,15 +185,12 @@ TEST(ChooseCropOrigin, CentresOnTheIntensityCentroidInsideTheFrame) {
         int width, height, x, y;  // x < 0: an all-black frame
         int x0, y0;
     } const cases[] = {
-        {320, 480, 160, 240, 16, 40},
-        {320, 480, -1, -1, 16, 40},     // no intensity: the frame centre
-        {320, 480, 100, 150, 0, 0},     // too near the top left
-        {320, 480, 200, 300, 32, 80},   // too near the bottom right
-        {320, 480, 176, 280, 32, 80},   // cx + 144 = width and cy + 200 = height stay
-        {320, 480, 177, 281, 32, 80},
-        {288, 400, 10, 390, 0, 0},      // a frame the size of the crop
-        {288, 400, 280, 5, 0, 0},
-        {605, 605, 400, 300, 256, 100},
+        {320, 480, 160, 240, 16, 40}, {320, 480, -1, -1, 16, 40},  // no intensity: the frame centre
+        {320, 480, 100, 150, 0, 0},                                // too near the top left
+        {320, 480, 200, 300, 32, 80},                              // too near the bottom right
+        {320, 480, 176, 280, 32, 80},                              // cx + 144 = width and cy + 200 = height stay
+        {320, 480, 177, 281, 32, 80}, {288, 400, 10, 390, 0, 0},   // a frame the size of the crop
+        {288, 400, 280, 5, 0, 0},     {605, 605, 400, 300, 256, 100},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> frame(static_cast<std::size_t>(c.width) * c.height, 0);

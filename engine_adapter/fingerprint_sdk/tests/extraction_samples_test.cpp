@@ -43,9 +43,8 @@ void ExtractEveryImpression(const std::string& folder, Spread expected) {
         most = n > most ? n : most;
     }
     FreeMatcherContext(context);
-    std::printf("%s: %d of %zu impressions give a view, %d to %d minutiae (%.1f on average)\n",
-                folder.c_str(), views, paths.size(), least, most,
-                views ? static_cast<double>(total) / views : 0.0);
+    std::printf("%s: %d of %zu impressions give a view, %d to %d minutiae (%.1f on average)\n", folder.c_str(), views,
+                paths.size(), least, most, views ? static_cast<double>(total) / views : 0.0);
     ::testing::Test::RecordProperty("views", views);
     ::testing::Test::RecordProperty("least_minutiae", least);
     ::testing::Test::RecordProperty("most_minutiae", most);

@@ -15,9 +15,8 @@ bool SameTuning(const ExtractionTuning& a, const ExtractionTuning& b) {
            std::memcmp(a.SmoothKernel, b.SmoothKernel, sizeof a.SmoothKernel) == 0 &&
            std::memcmp(a.CrossKernel, b.CrossKernel, sizeof a.CrossKernel) == 0 &&
            a.ForegroundThreshold == b.ForegroundThreshold && a.StretchClip == b.StretchClip &&
-           a.MinOrientationEnergy == b.MinOrientationEnergy &&
-           a.MinComponentPixels == b.MinComponentPixels && a.TraceSteps == b.TraceSteps &&
-           a.MinTraceSteps == b.MinTraceSteps && a.PairWindow == b.PairWindow &&
+           a.MinOrientationEnergy == b.MinOrientationEnergy && a.MinComponentPixels == b.MinComponentPixels &&
+           a.TraceSteps == b.TraceSteps && a.MinTraceSteps == b.MinTraceSteps && a.PairWindow == b.PairWindow &&
            a.CrowdRamp == b.CrowdRamp && a.CrowdEdgeUnlike == b.CrowdEdgeUnlike &&
            a.CrowdInnerUnlike == b.CrowdInnerUnlike && a.CrowdEdgeLike == b.CrowdEdgeLike &&
            a.CrowdInnerLike == b.CrowdInnerLike && a.ProbeStep == b.ProbeStep;

@@ -11,11 +11,11 @@ namespace fpsdk::test {
 
 struct FakeScanLibrary {
     std::uint32_t size[3] = {320, 480, 320 * 480};
-    std::vector<std::uint8_t> frame;              // served by getImage; grey 128 when empty
-    std::map<std::string, std::uint32_t> fails;   // operation name -> last error it leaves
+    std::vector<std::uint8_t> frame;             // served by getImage; grey 128 when empty
+    std::map<std::string, std::uint32_t> fails;  // operation name -> last error it leaves
     bool openFails = false;
-    std::uint32_t fakeCount = 0;                  // device parameter 6
-    std::vector<std::string> log;                 // "open", "size", "options 0x1 0x0", ...
+    std::uint32_t fakeCount = 0;   // device parameter 6
+    std::vector<std::string> log;  // "open", "size", "options 0x1 0x0", ...
     std::uint32_t lastError = 0;
     int openHandles = 0;
 };

@@ -22,7 +22,7 @@ TEST(FarScoreTables, RunFromTheLargestFarDownToTheEndRow) {
 
 struct LookupCase {
     std::uint32_t set;
-    std::uint32_t far;      // LookupScoreForFar(far) == score
+    std::uint32_t far;  // LookupScoreForFar(far) == score
     std::int32_t score;
 };
 
@@ -34,17 +34,17 @@ TEST_P(FarToScore, FirstRowAtOrBelowTheFar) {
     EXPECT_EQ(LookupScoreForFar(c.far), c.score);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothTables, FarToScore,
-    ::testing::Values(LookupCase{1, 214748, 189}, LookupCase{1, 2147, 233}, LookupCase{1, 0, 1000},
-                      LookupCase{1, 1, 419}, LookupCase{1, 0xFFFFFFFFu, 1},
-                      LookupCase{1, 471108348, 1}, LookupCase{1, 471108347, 21},
-                      LookupCase{0, 214748, 148}, LookupCase{0, 648348443, 1},
-                      LookupCase{0, 648348442, 16}, LookupCase{0, 0, 1000}, LookupCase{0, 2, 371}));
+INSTANTIATE_TEST_SUITE_P(BothTables, FarToScore,
+                         ::testing::Values(LookupCase{1, 214748, 189}, LookupCase{1, 2147, 233}, LookupCase{1, 0, 1000},
+                                           LookupCase{1, 1, 419}, LookupCase{1, 0xFFFFFFFFu, 1},
+                                           LookupCase{1, 471108348, 1}, LookupCase{1, 471108347, 21},
+                                           LookupCase{0, 214748, 148}, LookupCase{0, 648348443, 1},
+                                           LookupCase{0, 648348442, 16}, LookupCase{0, 0, 1000},
+                                           LookupCase{0, 2, 371}));
 
 struct ReverseCase {
     std::uint32_t set;
-    std::int32_t score;     // LookupFarForScore(score) == far
+    std::int32_t score;  // LookupFarForScore(score) == far
     std::uint32_t far;
 };
 
@@ -56,13 +56,12 @@ TEST_P(ScoreToFar, LastRowAtOrBelowTheScore) {
     EXPECT_EQ(LookupFarForScore(c.score), c.far);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothTables, ScoreToFar,
-    ::testing::Values(ReverseCase{1, 189, 185244}, ReverseCase{1, 200, 92620},
-                      ReverseCase{1, 0, 471108348}, ReverseCase{1, -5, 471108348},
-                      ReverseCase{1, 1000, 0}, ReverseCase{1, 999, 1}, ReverseCase{1, 419, 1},
-                      ReverseCase{0, 148, 204270}, ReverseCase{0, 0, 648348443},
-                      ReverseCase{0, 1000, 0}, ReverseCase{0, 390, 2}));
+INSTANTIATE_TEST_SUITE_P(BothTables, ScoreToFar,
+                         ::testing::Values(ReverseCase{1, 189, 185244}, ReverseCase{1, 200, 92620},
+                                           ReverseCase{1, 0, 471108348}, ReverseCase{1, -5, 471108348},
+                                           ReverseCase{1, 1000, 0}, ReverseCase{1, 999, 1}, ReverseCase{1, 419, 1},
+                                           ReverseCase{0, 148, 204270}, ReverseCase{0, 0, 648348443},
+                                           ReverseCase{0, 1000, 0}, ReverseCase{0, 390, 2}));
 
 }  // namespace
 }  // namespace fpsdk

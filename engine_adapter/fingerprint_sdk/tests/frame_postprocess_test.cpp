@@ -23,9 +23,9 @@ struct SizeCase {
 
 // Worked out by hand from the four stage footprints; the last one needs more than 32 bits.
 TEST(BufferSize, TheLargestStageFootprint) {
-    for (const SizeCase& c : {SizeCase{320, 480, 328404, 485284}, SizeCase{288, 400, 246540, 363756},
-                              SizeCase{605, 605, 774428, 1144428}, SizeCase{323, 487, 333627, 492468},
-                              SizeCase{100000, 100000, 21111688854ull, 31388644426ull}}) {
+    for (const SizeCase& c :
+         {SizeCase{320, 480, 328404, 485284}, SizeCase{288, 400, 246540, 363756}, SizeCase{605, 605, 774428, 1144428},
+          SizeCase{323, 487, 333627, 492468}, SizeCase{100000, 100000, 21111688854ull, 31388644426ull}}) {
         EXPECT_EQ(SegmenterSize(c.w, c.h), c.segmenter) << c.w << " x " << c.h;
         EXPECT_EQ(BufferSize(c.w, c.h), c.buffer) << c.w << " x " << c.h;
     }
@@ -54,8 +54,7 @@ TEST_F(PostProcess, UniformGreyIsEmptyAndMaskedToZero) {
         Bytes frame(w * h, 140);
         EXPECT_EQ(Run(frame, w, h), 0);
         EXPECT_EQ(scan_.lastError, kFrameEmpty);
-        EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](std::uint8_t v) { return v == 0; }))
-            << w << " x " << h;
+        EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](std::uint8_t v) { return v == 0; })) << w << " x " << h;
     }
 }
 
@@ -115,12 +114,12 @@ struct StretchProbe {
 struct StretchCase {
     const char* name;
     std::uint32_t w6, h6;
-    std::uint8_t fill;                     // every pixel not set below
-    std::uint8_t fillOut;                  // what it becomes
-    std::vector<std::uint8_t> inner;       // inner pixels in row order, when set
-    std::vector<std::uint8_t> ring;        // the pixels just outside the inner part, when set
+    std::uint8_t fill;                // every pixel not set below
+    std::uint8_t fillOut;             // what it becomes
+    std::vector<std::uint8_t> inner;  // inner pixels in row order, when set
+    std::vector<std::uint8_t> ring;   // the pixels just outside the inner part, when set
     std::uint32_t low, high;
-    std::vector<StretchProbe> probes;      // border pixels of these values and what they become
+    std::vector<StretchProbe> probes;  // border pixels of these values and what they become
 };
 
 Bytes InnerTails() {
@@ -134,7 +133,15 @@ Bytes InnerTails() {
 const StretchCase kStretchCases[] = {
     // (v - 40) * 255 div 170, inverted: 41 gives 1, 90 gives 75, 125 gives 127 (of 127.5),
     // 209 gives 253.
-    {"five_percent_tails", 30, 24, 90, 180, InnerTails(), {0, 255}, 40, 210,
+    {"five_percent_tails",
+     30,
+     24,
+     90,
+     180,
+     InnerTails(),
+     {0, 255},
+     40,
+     210,
      {{0, 255}, {40, 255}, {41, 254}, {120, 135}, {125, 128}, {209, 2}, {210, 0}, {255, 0}}},
     // One level: the high one is the next value up.
     {"uniform", 30, 24, 140, 255, {}, {}, 140, 141, {{139, 255}, {140, 255}, {141, 0}}},
@@ -211,7 +218,7 @@ struct PrintRun {
     std::uint32_t firstRow, lastRow, firstColumn, lastColumn;
 };
 constexpr PrintRun kMaskedRuns[] = {
-    {2, 2, 16, 31}, {3, 3, 15, 32}, {4, 6, 14, 33}, {7, 7, 13, 34}, {8, 8, 12, 35},
+    {2, 2, 16, 31}, {3, 3, 15, 32},   {4, 6, 14, 33},   {7, 7, 13, 34},   {8, 8, 12, 35},
     {9, 9, 11, 36}, {10, 10, 10, 37}, {11, 11, 10, 38}, {12, 37, 10, 39},
 };
 
@@ -222,7 +229,8 @@ protected:
     static Bytes Input() {
         Bytes input(w * h);
         for (std::uint32_t y = 0; y < h; ++y)
-            for (std::uint32_t x = 0; x < w; ++x) input[y * w + x] = static_cast<std::uint8_t>(1 + (3 * x + 5 * y) % 250);
+            for (std::uint32_t x = 0; x < w; ++x)
+                input[y * w + x] = static_cast<std::uint8_t>(1 + (3 * x + 5 * y) % 250);
         return input;
     }
 
@@ -239,7 +247,6 @@ protected:
         for (std::size_t i = BufferSize(w, h); i < work.size(); ++i) EXPECT_EQ(work[i], 0xA5) << "past the work buffer";
     }
 
-
     // The output of the stages for the block map `print` draws, against the print runs
     // given, row by row as pictures ('#' the input pixel, '.' 0), then in place.
     void ExpectMasked(bool (*print)(std::uint32_t, std::uint32_t), const std::vector<PrintRun>& runs) {
@@ -247,7 +254,8 @@ protected:
         Bytes expected(w * h, 0);
         for (const PrintRun& run : runs)
             for (std::uint32_t y = run.firstRow; y <= run.lastRow; ++y)
-                for (std::uint32_t x = run.firstColumn; x <= run.lastColumn; ++x) expected[y * w + x] = input[y * w + x];
+                for (std::uint32_t x = run.firstColumn; x <= run.lastColumn; ++x)
+                    expected[y * w + x] = input[y * w + x];
 
         Bytes work = Work(print);
         Bytes output(w * h, 0xEE);
@@ -281,9 +289,13 @@ TEST_F(MaskStages, ARectangleOfPrintBlocks) {
 // repeated column 3 of 7 would not be enough) and 17..21 of rows 17 and 18; doubled and
 // voted, each concave corner of the background is filled and column 44 stays background.
 TEST_F(MaskStages, TheLastBlockReachesTheFramesEdges) {
-    ExpectMasked([](std::uint32_t c, std::uint32_t r) { return c == 6 && r == 5; },
-                 {{28, 28, 40, 43}, {29, 29, 39, 43}, {30, 30, 38, 43}, {31, 31, 37, 43},
-                  {32, 32, 36, 43}, {33, 33, 35, 43}, {34, 37, 34, 43}});
+    ExpectMasked([](std::uint32_t c, std::uint32_t r) { return c == 6 && r == 5; }, {{28, 28, 40, 43},
+                                                                                     {29, 29, 39, 43},
+                                                                                     {30, 30, 38, 43},
+                                                                                     {31, 31, 37, 43},
+                                                                                     {32, 32, 36, 43},
+                                                                                     {33, 33, 35, 43},
+                                                                                     {34, 37, 34, 43}});
 }
 
 // All print: the frame passes through but for column 44, which no half-size cell covers.
@@ -299,9 +311,9 @@ TEST_F(MaskStages, AllPrintLosesOnlyTheColumnBeyondTheHalfWidth) {
 }
 
 TEST(ReduceImage, CornerWeighsTwiceItsEdgesAndFourTimesTheCentre) {
-    Bytes patch = {10, 20, 30, 0, 0, 0,  //
-                   40, 50, 60, 0, 0, 0,  //
-                   70, 80, 90, 0, 0, 0,  //
+    Bytes patch = {10,  20,  30,  0, 0, 0,  //
+                   40,  50,  60,  0, 0, 0,  //
+                   70,  80,  90,  0, 0, 0,  //
                    255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0};
     Bytes reduced(16, 0xEE);
     ReduceImage(patch.data(), 6, 6, reduced.data());
@@ -320,8 +332,8 @@ Bytes ReferenceClassify(const Bytes& reduced, int bw, int bh, int level) {
     const long w4 = 4 * bw;
     const long count = static_cast<long>(bh - 1) * 4 * w4;
     const std::uint8_t* stream = reduced.data() + 2 * w4 + 6;
-    std::vector<std::int16_t> I(count), a(count), C(count), D(count), E(count), F(count), Gx(count),
-        Gy(count), Gy2(count), K(count);
+    std::vector<std::int16_t> I(count), a(count), C(count), D(count), E(count), F(count), Gx(count), Gy(count),
+        Gy2(count), K(count);
     auto at = [](const std::vector<std::int16_t>& v, long t, int steady) { return t < 0 ? steady : v[t]; };
     auto w16 = [](long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); };
     std::vector<std::int64_t> S1(static_cast<std::size_t>(bw) * (bh - 1)), S2(S1.size());
@@ -376,7 +388,8 @@ TEST(ClassifyBlocks, MatchesAPlainReadingOfTheStream) {
         for (int y = 0; y < h4; ++y) {
             for (int x = 0; x < w4; ++x) {
                 const double ridge = 100 * std::sin((x + (x / 13) * y * 0.3) * 0.9);
-                const int v = 128 + static_cast<int>(ridge) + (c.noise ? static_cast<int>(random() % (2 * c.noise + 1)) - c.noise : 0);
+                const int v = 128 + static_cast<int>(ridge) +
+                              (c.noise ? static_cast<int>(random() % (2 * c.noise + 1)) - c.noise : 0);
                 reduced[y * w4 + x] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
             }
         }

@@ -40,7 +40,9 @@ public:
     int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
     bool OneIn(int n) { return Below(n) == 0; }
     template <typename T, std::size_t N>
-    T Pick(const T (&values)[N]) { return values[Below(static_cast<int>(N))]; }
+    T Pick(const T (&values)[N]) {
+        return values[Below(static_cast<int>(N))];
+    }
 
 private:
     std::uint64_t state_;
@@ -92,8 +94,7 @@ struct Exact {
 bool InRange(int score) { return score >= 0 && score <= 1000; }
 
 // Scores the pair both ways in both matcher sets; the set in force afterwards is set 1.
-::testing::AssertionResult ScoresInRange(MatcherContext& context, const std::uint8_t* a,
-                                         const std::uint8_t* b) {
+::testing::AssertionResult ScoresInRange(MatcherContext& context, const std::uint8_t* a, const std::uint8_t* b) {
     for (std::uint32_t set : {1u, 0u}) {
         SwitchMatcherSet(&context, set);
         const int ab = ScoreViews(context.scoreWorkspace, a, b, context);
@@ -139,8 +140,22 @@ View ValidViewAtLimits(Random& random) {
 
 // --- the view check and the matcher ----------------------------------------------------------
 
-enum class Field { Count, GridWidth, GridHeight, InnerCell, BorderTop, BorderBottom, BorderLeft,
-                   BorderRight, X, Y, Direction, BeyondCount, Profile, Quality };
+enum class Field {
+    Count,
+    GridWidth,
+    GridHeight,
+    InnerCell,
+    BorderTop,
+    BorderBottom,
+    BorderLeft,
+    BorderRight,
+    X,
+    Y,
+    Direction,
+    BeyondCount,
+    Profile,
+    Quality
+};
 
 struct LimitCase {
     Field field;
@@ -149,18 +164,42 @@ struct LimitCase {
 };
 
 constexpr LimitCase kLimitCases[] = {
-    {Field::Count, 0, false},        {Field::Count, 1, true},          {Field::Count, 70, true},
-    {Field::Count, 71, false},       {Field::Count, 255, false},       {Field::GridWidth, 17, false},
-    {Field::GridWidth, 19, false},   {Field::GridHeight, 24, false},   {Field::GridHeight, 26, false},
-    {Field::InnerCell, 0, true},     {Field::InnerCell, 59, true},     {Field::InnerCell, 60, false},
-    {Field::InnerCell, 118, false},  {Field::InnerCell, 119, true},    {Field::InnerCell, 120, false},
-    {Field::InnerCell, 255, false},  {Field::BorderTop, 118, false},   {Field::BorderBottom, 0, false},
-    {Field::BorderLeft, 59, false},  {Field::BorderRight, 120, false}, {Field::X, 7, false},
-    {Field::X, 8, true},             {Field::X, 139, true},            {Field::X, 140, false},
-    {Field::X, 255, false},          {Field::Y, 7, false},             {Field::Y, 8, true},
-    {Field::Y, 195, true},           {Field::Y, 196, false},           {Field::Y, 0, false},
-    {Field::Direction, 0, true},     {Field::Direction, 24, true},     {Field::Direction, 25, false},
-    {Field::Direction, 255, false},  {Field::BeyondCount, 255, true},  {Field::Profile, 0xFFFF, true},
+    {Field::Count, 0, false},
+    {Field::Count, 1, true},
+    {Field::Count, 70, true},
+    {Field::Count, 71, false},
+    {Field::Count, 255, false},
+    {Field::GridWidth, 17, false},
+    {Field::GridWidth, 19, false},
+    {Field::GridHeight, 24, false},
+    {Field::GridHeight, 26, false},
+    {Field::InnerCell, 0, true},
+    {Field::InnerCell, 59, true},
+    {Field::InnerCell, 60, false},
+    {Field::InnerCell, 118, false},
+    {Field::InnerCell, 119, true},
+    {Field::InnerCell, 120, false},
+    {Field::InnerCell, 255, false},
+    {Field::BorderTop, 118, false},
+    {Field::BorderBottom, 0, false},
+    {Field::BorderLeft, 59, false},
+    {Field::BorderRight, 120, false},
+    {Field::X, 7, false},
+    {Field::X, 8, true},
+    {Field::X, 139, true},
+    {Field::X, 140, false},
+    {Field::X, 255, false},
+    {Field::Y, 7, false},
+    {Field::Y, 8, true},
+    {Field::Y, 195, true},
+    {Field::Y, 196, false},
+    {Field::Y, 0, false},
+    {Field::Direction, 0, true},
+    {Field::Direction, 24, true},
+    {Field::Direction, 25, false},
+    {Field::Direction, 255, false},
+    {Field::BeyondCount, 255, true},
+    {Field::Profile, 0xFFFF, true},
     {Field::Quality, 0xFF, true},
 };
 
@@ -169,24 +208,50 @@ void Apply(View& v, const LimitCase& c, int index, int where) {
     const auto value = static_cast<std::uint8_t>(c.value);
     const int row = 1 + where % 23, column = 1 + where % 16;
     switch (c.field) {
-        case Field::Count: SetViewMinutiaCount(v.data(), value); break;
-        case Field::GridWidth: v[kViewGridWidthOffset] = value; break;
-        case Field::GridHeight: v[kViewGridHeightOffset] = value; break;
-        case Field::InnerCell: test::Cell(v, row, column) = value; break;
-        case Field::BorderTop: test::Cell(v, 0, column) = value; break;
-        case Field::BorderBottom: test::Cell(v, 24, column) = value; break;
-        case Field::BorderLeft: test::Cell(v, row, 0) = value; break;
-        case Field::BorderRight: test::Cell(v, row, 17) = value; break;
-        case Field::X: v[kViewXOffset + index] = value; break;
-        case Field::Y: v[kViewYOffset + index] = value; break;
-        case Field::Direction: v[kViewDirectionOffset + index] = value; break;
-        case Field::BeyondCount:  // one minutia, junk in the slots behind it
-            SetViewMinutiaCount(v.data(), 1);
-            v[kViewXOffset + 1] = value;
-            v[kViewDirectionOffset + 1] = value;
-            break;
-        case Field::Profile: SetViewProfile(v.data(), static_cast<std::uint16_t>(c.value)); break;
-        case Field::Quality: SetViewQuality(v.data(), value); break;
+    case Field::Count:
+        SetViewMinutiaCount(v.data(), value);
+        break;
+    case Field::GridWidth:
+        v[kViewGridWidthOffset] = value;
+        break;
+    case Field::GridHeight:
+        v[kViewGridHeightOffset] = value;
+        break;
+    case Field::InnerCell:
+        test::Cell(v, row, column) = value;
+        break;
+    case Field::BorderTop:
+        test::Cell(v, 0, column) = value;
+        break;
+    case Field::BorderBottom:
+        test::Cell(v, 24, column) = value;
+        break;
+    case Field::BorderLeft:
+        test::Cell(v, row, 0) = value;
+        break;
+    case Field::BorderRight:
+        test::Cell(v, row, 17) = value;
+        break;
+    case Field::X:
+        v[kViewXOffset + index] = value;
+        break;
+    case Field::Y:
+        v[kViewYOffset + index] = value;
+        break;
+    case Field::Direction:
+        v[kViewDirectionOffset + index] = value;
+        break;
+    case Field::BeyondCount:  // one minutia, junk in the slots behind it
+        SetViewMinutiaCount(v.data(), 1);
+        v[kViewXOffset + 1] = value;
+        v[kViewDirectionOffset + 1] = value;
+        break;
+    case Field::Profile:
+        SetViewProfile(v.data(), static_cast<std::uint16_t>(c.value));
+        break;
+    case Field::Quality:
+        SetViewQuality(v.data(), value);
+        break;
     }
 }
 
@@ -199,8 +264,8 @@ TEST(HostileInput, ViewFieldsAtAndPastTheirLimits) {
             View v = test::PrintLikeView(static_cast<unsigned>(trial + 1), kViewMaxMinutiae);
             const int index = trial % 2 ? kViewMaxMinutiae - 1 : 0;
             Apply(v, c, index, trial * 5);
-            SCOPED_TRACE("field " + std::to_string(static_cast<int>(c.field)) + " value " +
-                         std::to_string(c.value) + " trial " + std::to_string(trial));
+            SCOPED_TRACE("field " + std::to_string(static_cast<int>(c.field)) + " value " + std::to_string(c.value) +
+                         " trial " + std::to_string(trial));
             const bool valid = c.valid;
             ASSERT_EQ(ValidateView(v.data(), context.get()), valid ? 0 : 1);
             if (valid) {
@@ -258,51 +323,57 @@ std::vector<std::uint8_t> MutatedTemplate(Random& random, std::uint32_t& offered
     std::vector<std::uint8_t> t = ValidTemplate(random, random.Pick(kKinds));
     offered = static_cast<std::uint32_t>(t.size());
     switch (random.Below(6)) {
-        case 0: {  // length field
-            const std::uint32_t size = offered;
-            const std::uint32_t lengths[] = {0, 1, 2, 3, 668, 669, 670, 1335, size - 1, size,
-                                             size + 1, static_cast<std::uint32_t>(TemplateBytes(11)),
-                                             0xFFFF, static_cast<std::uint32_t>(random.Below(0x10000))};
-            SetTemplateLength(t.data(), static_cast<std::uint16_t>(random.Pick(lengths)));
-            break;
-        }
-        case 1: {  // kind
-            static const int kAnyKind[] = {0, 1, 2, 3, 4, 5, 255};
-            SetTemplateKind(t.data(), static_cast<std::uint8_t>(random.OneIn(2) ? random.Pick(kAnyKind) : random.Below(256)));
-            break;
-        }
-        case 2: {  // the bytes offered: fewer than the length says, or more
-            static const std::uint32_t kShort[] = {0, 1, 2, 3};
-            offered = random.OneIn(3) ? random.Pick(kShort)
-                                      : static_cast<std::uint32_t>(random.Below(static_cast<int>(t.size()) + 700));
-            t.resize(offered, 0x5A);
-            break;
-        }
-        case 3: {  // a limit case in one of the views
-            const std::size_t views = (t.size() - kTemplateHeaderBytes) / kViewRecordBytes;
-            View v;
-            std::uint8_t* at = TemplateView(t.data(), static_cast<std::size_t>(random.Below(static_cast<int>(views))));
-            std::memcpy(v.data(), at, kViewRecordBytes);
-            const LimitCase& c = random.Pick(kLimitCases);
-            Apply(v, c, random.Below(std::max<int>(1, ViewMinutiaCount(v.data()))), random.Below(400));
-            std::memcpy(at, v.data(), kViewRecordBytes);
-            break;
-        }
-        case 4:  // random bytes anywhere
-            for (int f = random.Below(6); f >= 0; --f)
-                t[static_cast<std::size_t>(random.Below(static_cast<int>(t.size())))] = static_cast<std::uint8_t>(random.Next());
-            break;
-        default:  // random bytes throughout, with a header that sends the reader deep
-            for (auto& b : t) b = static_cast<std::uint8_t>(random.Next());
-            if (random.OneIn(2)) {
-                SetTemplateLength(t.data(), static_cast<std::uint16_t>(t.size()));
-                SetTemplateKind(t.data(), random.Pick(kKinds));
-                for (std::size_t k = 0; kTemplateHeaderBytes + kViewRecordBytes * (k + 1) <= t.size(); ++k) {
-                    TemplateView(t.data(), k)[kViewGridWidthOffset] = kViewGridWidth;
-                    TemplateView(t.data(), k)[kViewGridHeightOffset] = kViewGridHeight;
-                }
+    case 0: {  // length field
+        const std::uint32_t size = offered;
+        const std::uint32_t lengths[] = {0,        1,
+                                         2,        3,
+                                         668,      669,
+                                         670,      1335,
+                                         size - 1, size,
+                                         size + 1, static_cast<std::uint32_t>(TemplateBytes(11)),
+                                         0xFFFF,   static_cast<std::uint32_t>(random.Below(0x10000))};
+        SetTemplateLength(t.data(), static_cast<std::uint16_t>(random.Pick(lengths)));
+        break;
+    }
+    case 1: {  // kind
+        static const int kAnyKind[] = {0, 1, 2, 3, 4, 5, 255};
+        SetTemplateKind(t.data(),
+                        static_cast<std::uint8_t>(random.OneIn(2) ? random.Pick(kAnyKind) : random.Below(256)));
+        break;
+    }
+    case 2: {  // the bytes offered: fewer than the length says, or more
+        static const std::uint32_t kShort[] = {0, 1, 2, 3};
+        offered = random.OneIn(3) ? random.Pick(kShort)
+                                  : static_cast<std::uint32_t>(random.Below(static_cast<int>(t.size()) + 700));
+        t.resize(offered, 0x5A);
+        break;
+    }
+    case 3: {  // a limit case in one of the views
+        const std::size_t views = (t.size() - kTemplateHeaderBytes) / kViewRecordBytes;
+        View v;
+        std::uint8_t* at = TemplateView(t.data(), static_cast<std::size_t>(random.Below(static_cast<int>(views))));
+        std::memcpy(v.data(), at, kViewRecordBytes);
+        const LimitCase& c = random.Pick(kLimitCases);
+        Apply(v, c, random.Below(std::max<int>(1, ViewMinutiaCount(v.data()))), random.Below(400));
+        std::memcpy(at, v.data(), kViewRecordBytes);
+        break;
+    }
+    case 4:  // random bytes anywhere
+        for (int f = random.Below(6); f >= 0; --f)
+            t[static_cast<std::size_t>(random.Below(static_cast<int>(t.size())))] =
+                static_cast<std::uint8_t>(random.Next());
+        break;
+    default:  // random bytes throughout, with a header that sends the reader deep
+        for (auto& b : t) b = static_cast<std::uint8_t>(random.Next());
+        if (random.OneIn(2)) {
+            SetTemplateLength(t.data(), static_cast<std::uint16_t>(t.size()));
+            SetTemplateKind(t.data(), random.Pick(kKinds));
+            for (std::size_t k = 0; kTemplateHeaderBytes + kViewRecordBytes * (k + 1) <= t.size(); ++k) {
+                TemplateView(t.data(), k)[kViewGridWidthOffset] = kViewGridWidth;
+                TemplateView(t.data(), k)[kViewGridHeightOffset] = kViewGridHeight;
             }
-            break;
+        }
+        break;
     }
     return t;
 }
@@ -329,7 +400,9 @@ TEST(HostileInput, LoadCandidateTemplateOnMalformedTemplates) {
         const std::vector<std::uint8_t> t = MutatedTemplate(random, offered);
         Exact buffer(t.data(), offered);
         TemplateDescriptor d = buffer.Descriptor();
-        if (random.OneIn(2)) { ASSERT_EQ(SetSdkParameter(context.get(), 10, 1 + random.Below(10)), kSdkOk); }
+        if (random.OneIn(2)) {
+            ASSERT_EQ(SetSdkParameter(context.get(), 10, 1 + random.Below(10)), kSdkOk);
+        }
 
         const std::vector<std::uint8_t> before(context->candidateViews, context->candidateViews + area);
         const std::uint32_t countBefore = context->candidateViewCount;
@@ -340,7 +413,9 @@ TEST(HostileInput, LoadCandidateTemplateOnMalformedTemplates) {
         const std::uint32_t length = headerFits ? TemplateLength(buffer.bytes.get()) : 0;
         if (!headerFits || length > offered || length < kTemplateHeaderBytes || r == kSdkWrongKind) {
             // Refused before anything is copied.
-            if (!headerFits || length > offered) { ASSERT_EQ(r, kSdkBadArgument); }
+            if (!headerFits || length > offered) {
+                ASSERT_EQ(r, kSdkBadArgument);
+            }
             ASSERT_EQ(context->candidateViewCount, countBefore);
             ASSERT_EQ(std::memcmp(before.data(), context->candidateViews, area), 0);
         }
@@ -355,7 +430,9 @@ TEST(HostileInput, LoadCandidateTemplateOnMalformedTemplates) {
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint8_t* v = context->candidateViews + kViewRecordBytes * k;
             ASSERT_EQ(ValidateView(v, context.get()), 0);
-            if (k == 0) { ASSERT_TRUE(ScoresInRange(*context, v, probe.data())); }
+            if (k == 0) {
+                ASSERT_TRUE(ScoresInRange(*context, v, probe.data()));
+            }
         }
     }
 }
@@ -427,9 +504,24 @@ std::vector<std::uint8_t> StoredTemplate(int views, std::uint16_t profile = 3) {
     return test::MakeTemplate(v, kTemplateKindEnrollment);
 }
 
-enum class Shape { NullList, NullItems, NullItemsNoCount, NullResults, ZeroCapacity, NullEntries,
-                   NullCount, CountAboveCapacity, NullMember, NullData, ShortMember, ElevenViews,
-                   LengthBetweenViews, HeaderOnly, InvalidStoredView, GoodThenShort };
+enum class Shape {
+    NullList,
+    NullItems,
+    NullItemsNoCount,
+    NullResults,
+    ZeroCapacity,
+    NullEntries,
+    NullCount,
+    CountAboveCapacity,
+    NullMember,
+    NullData,
+    ShortMember,
+    ElevenViews,
+    LengthBetweenViews,
+    HeaderOnly,
+    InvalidStoredView,
+    GoodThenShort
+};
 
 struct ShapeCase {
     Shape shape;
@@ -465,37 +557,46 @@ TEST(HostileInput, IdentificationRefusesMalformedListsAndKeepsTheCount) {
             const auto good = StoredTemplate(2);
             int nullMember = -1;
             switch (c.shape) {
-                case Shape::NullMember: m.Add(good, static_cast<std::uint32_t>(good.size())); nullMember = 0; break;
-                case Shape::NullData: m.AddNullData(); break;
-                case Shape::ShortMember: m.Add(good, static_cast<std::uint32_t>(good.size() - 1)); break;
-                case Shape::ElevenViews: {
-                    auto t = StoredTemplate(11);
-                    m.Add(t, static_cast<std::uint32_t>(t.size()));
-                    break;
-                }
-                case Shape::LengthBetweenViews: {
-                    auto t = good;
-                    SetTemplateLength(t.data(), static_cast<std::uint16_t>(good.size() - 1));
-                    m.Add(t, static_cast<std::uint32_t>(t.size()));
-                    break;
-                }
-                case Shape::HeaderOnly: {
-                    auto t = good;
-                    SetTemplateLength(t.data(), 3);
-                    m.Add(t, static_cast<std::uint32_t>(t.size()));
-                    break;
-                }
-                case Shape::InvalidStoredView: {
-                    auto t = good;
-                    TemplateView(t.data(), 1)[kViewMinutiaCountOffset] = 71;
-                    m.Add(t, static_cast<std::uint32_t>(t.size()));
-                    break;
-                }
-                case Shape::GoodThenShort:
-                    m.Add(good, static_cast<std::uint32_t>(good.size()));
-                    m.Add(good, 2);
-                    break;
-                default: m.Add(good, static_cast<std::uint32_t>(good.size())); break;
+            case Shape::NullMember:
+                m.Add(good, static_cast<std::uint32_t>(good.size()));
+                nullMember = 0;
+                break;
+            case Shape::NullData:
+                m.AddNullData();
+                break;
+            case Shape::ShortMember:
+                m.Add(good, static_cast<std::uint32_t>(good.size() - 1));
+                break;
+            case Shape::ElevenViews: {
+                auto t = StoredTemplate(11);
+                m.Add(t, static_cast<std::uint32_t>(t.size()));
+                break;
+            }
+            case Shape::LengthBetweenViews: {
+                auto t = good;
+                SetTemplateLength(t.data(), static_cast<std::uint16_t>(good.size() - 1));
+                m.Add(t, static_cast<std::uint32_t>(t.size()));
+                break;
+            }
+            case Shape::HeaderOnly: {
+                auto t = good;
+                SetTemplateLength(t.data(), 3);
+                m.Add(t, static_cast<std::uint32_t>(t.size()));
+                break;
+            }
+            case Shape::InvalidStoredView: {
+                auto t = good;
+                TemplateView(t.data(), 1)[kViewMinutiaCountOffset] = 71;
+                m.Add(t, static_cast<std::uint32_t>(t.size()));
+                break;
+            }
+            case Shape::GoodThenShort:
+                m.Add(good, static_cast<std::uint32_t>(good.size()));
+                m.Add(good, 2);
+                break;
+            default:
+                m.Add(good, static_cast<std::uint32_t>(good.size()));
+                break;
             }
             m.Finish(nullMember);
             if (c.shape == Shape::NullItems) m.list.items = nullptr;
@@ -513,10 +614,9 @@ TEST(HostileInput, IdentificationRefusesMalformedListsAndKeepsTheCount) {
             const std::uint32_t countBefore = results.count;
             if (c.shape == Shape::NullEntries) results.list.entries = nullptr;
 
-            const SdkResult r = IdentifyAgainstCandidates(
-                context.get(), c.shape == Shape::NullList ? nullptr : &m.list,
-                c.shape == Shape::NullCount ? nullptr : &results.count,
-                c.shape == Shape::NullResults ? nullptr : &results.list, 0);
+            const SdkResult r = IdentifyAgainstCandidates(context.get(), c.shape == Shape::NullList ? nullptr : &m.list,
+                                                          c.shape == Shape::NullCount ? nullptr : &results.count,
+                                                          c.shape == Shape::NullResults ? nullptr : &results.list, 0);
             EXPECT_EQ(r, kSdkBadArgument);
             EXPECT_EQ(results.count, countBefore);
             EXPECT_TRUE(results.CanaryIntact());
@@ -575,7 +675,9 @@ TEST(HostileInput, IdentificationOnRandomListsStaysInItsResultList) {
             if (byFar) continue;
             ASSERT_TRUE(InRange(results.entries[k].value)) << results.entries[k].value;
             ASSERT_GE(static_cast<std::uint32_t>(results.entries[k].value), context->scoreThreshold);
-            if (k > 0) { ASSERT_GE(results.entries[k - 1].value, results.entries[k].value); }
+            if (k > 0) {
+                ASSERT_GE(results.entries[k - 1].value, results.entries[k].value);
+            }
         }
     }
 }
@@ -586,9 +688,21 @@ std::vector<std::uint8_t> SingleView(unsigned seed) {
     return test::MakeTemplate({test::PrintLikeView(seed, 30)}, kTemplateKindSingle);
 }
 
-enum class Enroll { NullMore, NullInput, NullInputData, InputHeaderShort, InputShorterThanLength,
-                    KindEnrollment, KindPair, LengthTwoViews, LengthShort, InvalidView, OutputNullData,
-                    OutputOneByteShort, NoOpenEnrollment };
+enum class Enroll {
+    NullMore,
+    NullInput,
+    NullInputData,
+    InputHeaderShort,
+    InputShorterThanLength,
+    KindEnrollment,
+    KindPair,
+    LengthTwoViews,
+    LengthShort,
+    InvalidView,
+    OutputNullData,
+    OutputOneByteShort,
+    NoOpenEnrollment
+};
 
 struct EnrollCase {
     Enroll what;
@@ -619,18 +733,31 @@ TEST(HostileInput, EnrollmentRefusesMalformedInputAndShortOutputs) {
         auto input = SingleView(5);
         std::uint32_t offered = static_cast<std::uint32_t>(input.size());
         switch (c.what) {
-            case Enroll::InputHeaderShort: offered = 2; break;
-            case Enroll::InputShorterThanLength: offered = static_cast<std::uint32_t>(input.size() - 1); break;
-            case Enroll::KindEnrollment: SetTemplateKind(input.data(), kTemplateKindEnrollment); break;
-            case Enroll::KindPair: SetTemplateKind(input.data(), kTemplateKindPair); break;
-            case Enroll::LengthTwoViews:
-                input.resize(TemplateBytes(2), 0);
-                offered = static_cast<std::uint32_t>(input.size());
-                SetTemplateLength(input.data(), static_cast<std::uint16_t>(input.size()));
-                break;
-            case Enroll::LengthShort: SetTemplateLength(input.data(), 668); break;
-            case Enroll::InvalidView: TemplateView(input.data(), 0)[kViewXOffset] = 7; break;
-            default: break;
+        case Enroll::InputHeaderShort:
+            offered = 2;
+            break;
+        case Enroll::InputShorterThanLength:
+            offered = static_cast<std::uint32_t>(input.size() - 1);
+            break;
+        case Enroll::KindEnrollment:
+            SetTemplateKind(input.data(), kTemplateKindEnrollment);
+            break;
+        case Enroll::KindPair:
+            SetTemplateKind(input.data(), kTemplateKindPair);
+            break;
+        case Enroll::LengthTwoViews:
+            input.resize(TemplateBytes(2), 0);
+            offered = static_cast<std::uint32_t>(input.size());
+            SetTemplateLength(input.data(), static_cast<std::uint16_t>(input.size()));
+            break;
+        case Enroll::LengthShort:
+            SetTemplateLength(input.data(), 668);
+            break;
+        case Enroll::InvalidView:
+            TemplateView(input.data(), 0)[kViewXOffset] = 7;
+            break;
+        default:
+            break;
         }
         Exact in(input.data(), offered);
         TemplateDescriptor inD = in.Descriptor();
@@ -672,7 +799,8 @@ TEST(HostileInput, EnrollmentIntoTheInputBufferKeepsTheView) {
     EXPECT_EQ(ValidateView(merged, context.get()), 0);
     // The view as it came in; the merge adds only its quality bits.
     EXPECT_EQ(std::memcmp(merged + kViewGridWidthOffset, original.data() + kViewGridWidthOffset,
-                          kViewRecordBytes - kViewGridWidthOffset), 0);
+                          kViewRecordBytes - kViewGridWidthOffset),
+              0);
 }
 
 TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
@@ -703,9 +831,11 @@ TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
         TemplateDescriptor* outD = nullptr;
         if (random.OneIn(4)) {
             const std::uint32_t capacity = static_cast<std::uint32_t>(TemplateBytes(context->maxViews));
-            const std::uint32_t size = random.OneIn(4) ? capacity - 1 - static_cast<std::uint32_t>(random.Below(3)) : capacity;
+            const std::uint32_t size =
+                random.OneIn(4) ? capacity - 1 - static_cast<std::uint32_t>(random.Below(3)) : capacity;
             outputs.push_back(std::make_unique<Guarded>(size));
-            descriptors.push_back(std::make_unique<TemplateDescriptor>(TemplateDescriptor{size, outputs.back()->data()}));
+            descriptors.push_back(
+                std::make_unique<TemplateDescriptor>(TemplateDescriptor{size, outputs.back()->data()}));
             outD = descriptors.back().get();
         }
         const std::uint32_t maxViews = context->maxViews;
@@ -715,10 +845,11 @@ TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
         moreFlag.value = 0xEE;
         const std::uint32_t& more = moreFlag.value;
 
-        const SdkResult r = AddEnrollmentView(context.get(), &inD, outD, &moreFlag.value,
-                                              random.OneIn(2) ? &extra.value : nullptr);
+        const SdkResult r =
+            AddEnrollmentView(context.get(), &inD, outD, &moreFlag.value, random.OneIn(2) ? &extra.value : nullptr);
         ASSERT_TRUE(r == kSdkOk || r == kSdkBadArgument || r == kSdkWrongKind || r == kSdkViewsDisagree ||
-                    r == kSdkNoView) << r;
+                    r == kSdkNoView)
+            << r;
         ASSERT_TRUE(extra.CanaryIntact());
         ASSERT_TRUE(moreFlag.CanaryIntact());
         for (const auto& o : outputs) ASSERT_TRUE(o->CanaryIntact());
@@ -729,7 +860,8 @@ TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
         // A merge: the output it wrote is a loadable enrollment template.
         const TemplateDescriptor* merged = nullptr;
         for (const auto& d : descriptors)
-            if (TemplateKind(d->data) == kTemplateKindEnrollment && d->size == TemplateLength(d->data)) merged = d.get();
+            if (TemplateKind(d->data) == kTemplateKindEnrollment && d->size == TemplateLength(d->data))
+                merged = d.get();
         ASSERT_NE(merged, nullptr);
         const std::uint32_t length = TemplateLength(merged->data);
         ASSERT_EQ((length - kTemplateHeaderBytes) % kViewRecordBytes, 0u);
@@ -747,9 +879,23 @@ TEST(HostileInput, RandomEnrollmentSequencesStayInTheirOutputs) {
 
 // --- ExtractView --------------------------------------------------------------------------------
 
-enum class Pattern { Black, White, RowStripes2, RowStripes8, ColumnStripes9, Diagonal, Checker1,
-                     Checker8, Noise, FaintNoise, OneBrightPixel, BrightCorner, PrintInCorner,
-                     NoisyPrint, Ramp };
+enum class Pattern {
+    Black,
+    White,
+    RowStripes2,
+    RowStripes8,
+    ColumnStripes9,
+    Diagonal,
+    Checker1,
+    Checker8,
+    Noise,
+    FaintNoise,
+    OneBrightPixel,
+    BrightCorner,
+    PrintInCorner,
+    NoisyPrint,
+    Ramp
+};
 
 struct FrameSize {
     int width;
@@ -765,17 +911,38 @@ std::vector<std::uint8_t> MakeFrame(Pattern p, int w, int h, Random& random) {
         for (int x = 0; x < w; ++x) {
             int v = 0;
             switch (p) {
-                case Pattern::White: v = 255; break;
-                case Pattern::RowStripes2: v = (y & 1) * 255; break;
-                case Pattern::RowStripes8: v = ((y / 4) & 1) * 255; break;
-                case Pattern::ColumnStripes9: v = (x % 9) < 4 ? 255 : 0; break;
-                case Pattern::Diagonal: v = ((x + y) % 10) < 5 ? 230 : 20; break;
-                case Pattern::Checker1: v = ((x + y) & 1) * 255; break;
-                case Pattern::Checker8: v = (((x / 8) + (y / 8)) & 1) * 255; break;
-                case Pattern::Noise: v = random.Below(256); break;
-                case Pattern::FaintNoise: v = 120 + random.Below(8); break;
-                case Pattern::Ramp: v = (x + 2 * y) & 255; break;
-                default: break;
+            case Pattern::White:
+                v = 255;
+                break;
+            case Pattern::RowStripes2:
+                v = (y & 1) * 255;
+                break;
+            case Pattern::RowStripes8:
+                v = ((y / 4) & 1) * 255;
+                break;
+            case Pattern::ColumnStripes9:
+                v = (x % 9) < 4 ? 255 : 0;
+                break;
+            case Pattern::Diagonal:
+                v = ((x + y) % 10) < 5 ? 230 : 20;
+                break;
+            case Pattern::Checker1:
+                v = ((x + y) & 1) * 255;
+                break;
+            case Pattern::Checker8:
+                v = (((x / 8) + (y / 8)) & 1) * 255;
+                break;
+            case Pattern::Noise:
+                v = random.Below(256);
+                break;
+            case Pattern::FaintNoise:
+                v = 120 + random.Below(8);
+                break;
+            case Pattern::Ramp:
+                v = (x + 2 * y) & 255;
+                break;
+            default:
+                break;
             }
             at(x, y) = static_cast<std::uint8_t>(v);
         }
@@ -794,16 +961,15 @@ std::vector<std::uint8_t> MakeFrame(Pattern p, int w, int h, Random& random) {
     return f;
 }
 
-constexpr Pattern kPatterns[] = {Pattern::Black, Pattern::White, Pattern::RowStripes2, Pattern::RowStripes8,
-                                 Pattern::ColumnStripes9, Pattern::Diagonal, Pattern::Checker1,
-                                 Pattern::Checker8, Pattern::Noise, Pattern::FaintNoise,
-                                 Pattern::OneBrightPixel, Pattern::BrightCorner, Pattern::PrintInCorner,
-                                 Pattern::NoisyPrint, Pattern::Ramp};
+constexpr Pattern kPatterns[] = {Pattern::Black,         Pattern::White,          Pattern::RowStripes2,
+                                 Pattern::RowStripes8,   Pattern::ColumnStripes9, Pattern::Diagonal,
+                                 Pattern::Checker1,      Pattern::Checker8,       Pattern::Noise,
+                                 Pattern::FaintNoise,    Pattern::OneBrightPixel, Pattern::BrightCorner,
+                                 Pattern::PrintInCorner, Pattern::NoisyPrint,     Pattern::Ramp};
 
 // One extraction of the frame into a template buffer of exactly 669 bytes: a valid view in
 // range, or no view with the template's length untouched.
-void ExtractAndCheck(MatcherContext& context, const std::vector<std::uint8_t>& pixels,
-                     const View& reference) {
+void ExtractAndCheck(MatcherContext& context, const std::vector<std::uint8_t>& pixels, const View& reference) {
     Exact frame(pixels.data(), pixels.size());
     Guarded t(TemplateBytes(1));
     TemplateDescriptor d{t.offered(), t.data()};
@@ -950,8 +1116,27 @@ TEST(HostileInput, ExtractionRefusesShortFramesAndShortTemplatesBeforeWriting) {
 TEST(HostileInput, ParametersRefuseWithoutChangingAnythingAndWriteOnlyTheirValue) {
     auto context = test::NewContext();
     Random random(0x5EED0008);
-    static const std::uint64_t kValues[] = {0, 1, 2, 3, 4, 5, 10, 11, 287, 288, 399, 400, 605, 606, 999, 1000,
-                                            1001, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x1000000000ull | 300,
+    static const std::uint64_t kValues[] = {0,
+                                            1,
+                                            2,
+                                            3,
+                                            4,
+                                            5,
+                                            10,
+                                            11,
+                                            287,
+                                            288,
+                                            399,
+                                            400,
+                                            605,
+                                            606,
+                                            999,
+                                            1000,
+                                            1001,
+                                            0x7FFFFFFF,
+                                            0x80000000,
+                                            0xFFFFFFFF,
+                                            0x1000000000ull | 300,
                                             0xFFFFFFFFFFFFFFFFull};
     for (int i = 0; i < 2500; ++i) {
         const std::uint32_t code = static_cast<std::uint32_t>(random.OneIn(10) ? random.Next() : random.Below(34));

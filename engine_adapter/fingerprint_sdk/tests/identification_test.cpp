@@ -92,8 +92,7 @@ TEST(Identification, InsertKeepsTheOrderAndRanksEqualValuesBehind) {
     // By FAR the smallest rate comes first, compared unsigned.
     Results far(3);
     const std::pair<CandidateItem*, int> byFar[] = {{&a, 100}, {&b, -16}, {&c, 50}, {&d, 100}};
-    for (auto [item, value] : byFar)
-        far.count += InsertResult(far.list, far.count, *item, value, CompareByFar);
+    for (auto [item, value] : byFar) far.count += InsertResult(far.list, far.count, *item, value, CompareByFar);
     EXPECT_EQ(far.InUse(), (std::vector<std::pair<int, int>>{{3, 50}, {1, 100}, {4, 100}}));
 }
 
@@ -126,8 +125,7 @@ TEST(Identification, BadArgumentsAreRefusedBeforeAnythingRuns) {
     };
     ScriptedScorer scorer = ByStoredMark({{1, 500}});
     for (const Case& c : cases) {
-        EXPECT_EQ(IdentifyAgainstCandidates(c.context, c.list, c.count, c.results, 0, scorer),
-                  kSdkBadArgument)
+        EXPECT_EQ(IdentifyAgainstCandidates(c.context, c.list, c.count, c.results, 0, scorer), kSdkBadArgument)
             << c.name;
     }
     EXPECT_TRUE(scorer.calls.empty());
@@ -143,8 +141,7 @@ TEST(Identification, ThresholdIsReachedAtItsValue) {
     Candidates candidates({test::MakeTemplate({MarkedView(1)}), test::MakeTemplate({MarkedView(2)})});
     ScriptedScorer scorer = ByStoredMark({{1, 188}, {2, 189}});
     Results results(2);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list,
-                                        0, scorer),
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0, scorer),
               kSdkOk);
     EXPECT_EQ(results.InUse(), (std::vector<std::pair<int, int>>{{2, 189}}));
     EXPECT_EQ(BestViewScore(*context, context->candidateViews, &candidates.descriptors[0], 189, scorer), 0);
@@ -160,8 +157,7 @@ TEST(Identification, FreshContextReportsEveryPositiveScoreHighestFirstTiesInArri
                            test::MakeTemplate({MarkedView(5)})});
     ScriptedScorer scorer = ByStoredMark({{1, 300}, {2, 0}, {3, 500}, {4, 300}, {5, 1}});
     Results results(4);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list,
-                                        0, scorer),
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0, scorer),
               kSdkOk);
     EXPECT_EQ(results.InUse(), (std::vector<std::pair<int, int>>{{3, 500}, {1, 300}, {4, 300}, {5, 1}}));
     EXPECT_EQ(results.entries[0].identity[15], 0xA5);
@@ -200,12 +196,9 @@ TEST(Identification, EachCandidateViewThatMatchesAddsAResult) {
     ASSERT_EQ(SetSdkParameter(context.get(), 10, 3), kSdkOk);
     LoadProbe(context.get(), {MarkedView(100), MarkedView(101), MarkedView(102)}, kTemplateKindEnrollment);
     Candidates candidates({test::MakeTemplate({MarkedView(1)}), test::MakeTemplate({MarkedView(2)})});
-    ScriptedScorer scorer([](int probe, int stored) {
-        return probe == 101 ? 0 : stored * 100 + (probe - 100);
-    });
+    ScriptedScorer scorer([](int probe, int stored) { return probe == 101 ? 0 : stored * 100 + (probe - 100); });
     Results results(10);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list,
-                                        0, scorer),
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0, scorer),
               kSdkOk);
     EXPECT_EQ(results.InUse(), (std::vector<std::pair<int, int>>{{2, 202}, {2, 200}, {1, 102}, {1, 100}}));
 }
@@ -280,8 +273,7 @@ TEST(Identification, PairTemplateScoresEachItemWithTheViewOfItsProfile) {
     Candidates candidates({stored(1, 3), stored(2, 1), stored(3, 2), stored(4, 7)});
     ScriptedScorer scorer([](int probe, int s) { return probe == 100 ? 400 + s : 300 + s; });
     Results results(4);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list,
-                                        0, scorer),
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0, scorer),
               kSdkOk);
     ASSERT_EQ(scorer.calls.size(), 3u);
     EXPECT_EQ(std::make_tuple(scorer.calls[0].a, scorer.calls[0].routineSet), std::make_tuple(100, 1u));
@@ -301,8 +293,8 @@ std::vector<char> g_busyEventCalls;
 TEST(Identification, PairRunLeavesTheContextIdleOnEveryReturn) {
     struct Hooks {
         Hooks() {
-            SetBusyEventHooks({+[](void*) { g_busyEventCalls.push_back('r'); },
-                               +[](void*) { g_busyEventCalls.push_back('s'); }});
+            SetBusyEventHooks(
+                {+[](void*) { g_busyEventCalls.push_back('r'); }, +[](void*) { g_busyEventCalls.push_back('s'); }});
         }
         ~Hooks() { SetBusyEventHooks({nullptr, nullptr}); }
     } hooks;
@@ -330,8 +322,7 @@ TEST(Identification, PairRunLeavesTheContextIdleOnEveryReturn) {
         ScriptedScorer scorer([](int, int) { return 500; });
         Results results(2);
         g_busyEventCalls.clear();
-        EXPECT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count,
-                                            &results.list, 0, scorer),
+        EXPECT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0, scorer),
                   c.result)
             << c.name;
         EXPECT_EQ(context->busyCount, 0) << c.name;
@@ -346,8 +337,7 @@ TEST(Identification, ResultsValuedByFarRunFromTheSmallestRate) {
     Candidates candidates({test::MakeTemplate({MarkedView(1)}), test::MakeTemplate({MarkedView(2)})});
     ScriptedScorer scorer = ByStoredMark({{1, 189}, {2, 233}});
     Results results(2);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list,
-                                        1, scorer),
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 1, scorer),
               kSdkOk);
     EXPECT_EQ(results.InUse(), (std::vector<std::pair<int, int>>{{2, 1795}, {1, 185244}}));
 }
@@ -360,8 +350,7 @@ TEST(Identification, MatcherFindsTheProbeAmongStoredViews) {
                            test::MakeTemplate({test::PrintLikeView(44), probe})});
     ASSERT_EQ(SetSdkParameter(context.get(), 7, 214748), kSdkOk);
     Results results(2);
-    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0),
-              kSdkOk);
+    ASSERT_EQ(IdentifyAgainstCandidates(context.get(), &candidates.list, &results.count, &results.list, 0), kSdkOk);
     EXPECT_EQ(results.InUse(), (std::vector<std::pair<int, int>>{{2, 1000}}));
 }
 

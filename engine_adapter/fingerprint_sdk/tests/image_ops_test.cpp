@@ -17,8 +17,7 @@ using test::RandomImage;
 using test::WorkImage;
 
 // Straightforward reference: every filtered pixel summed over the whole window.
-WorkImage PlainConvolution(const WorkImage& source, const std::vector<std::int32_t>& kernel, int k,
-                           int divisor) {
+WorkImage PlainConvolution(const WorkImage& source, const std::vector<std::int32_t>& kernel, int k, int divisor) {
     WorkImage out = source;
     const int h = k / 2;
     const int e = k - h;
@@ -54,16 +53,15 @@ TEST_P(ConvolveImageTest, MatchesPlainConvolutionEverywhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kernels, ConvolveImageTest,
-    ::testing::Values(
-        ConvolutionCase{"horizontal3", 3, 3, {0, 0, 0, 1, 1, 1, 0, 0, 0}},
-        ConvolutionCase{"vertical3", 3, 3, {0, 1, 0, 0, 1, 0, 0, 1, 0}},
-        ConvolutionCase{"ring3", 3, 9, {1, 1, 1, 1, 0, 1, 1, 1, 1}},
-        ConvolutionCase{"cross5", 5, 8, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 2, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
-        // Negative sums keep the low 8 bits of the truncated quotient.
-        ConvolutionCase{"signed3", 3, 7, {-1, 0, 1, -2, 0, 2, -1, 0, 1}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kernels, ConvolveImageTest,
+                         ::testing::Values(ConvolutionCase{"horizontal3", 3, 3, {0, 0, 0, 1, 1, 1, 0, 0, 0}},
+                                           ConvolutionCase{"vertical3", 3, 3, {0, 1, 0, 0, 1, 0, 0, 1, 0}},
+                                           ConvolutionCase{"ring3", 3, 9, {1, 1, 1, 1, 0, 1, 1, 1, 1}},
+                                           ConvolutionCase{"cross5", 5, 8, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 2,
+                                                                            1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+                                           // Negative sums keep the low 8 bits of the truncated quotient.
+                                           ConvolutionCase{"signed3", 3, 7, {-1, 0, 1, -2, 0, 2, -1, 0, 1}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ConvolveImage, CopiesTheUnfilteredBorderOfAThreeByThreeKernel) {
     const WorkImage source = RandomImage(3);
@@ -176,7 +174,7 @@ TEST(StretchContrast, ClipsBothEndsAndSpreadsTheRest) {
         CropPixel(image.data(), 40 + i, 40) = 200;
         CropPixel(image.data(), 40 + i, 41) = 10;
     }
-    CropPixel(image.data(), 0, 0) = 5;      // outside the window: not counted, still mapped
+    CropPixel(image.data(), 0, 0) = 5;  // outside the window: not counted, still mapped
     CropPixel(image.data(), 287, 399) = 250;
     std::vector<std::int32_t> scratch(kStretchScratch);
     StretchContrast(image.data(), 30, 5, scratch.data());
@@ -213,18 +211,17 @@ TEST_P(StretchContrastWalks, EndPoints) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchContrastWalks,
-    ::testing::Values(
-        // Both walks stop on the one occupied bin: hi = lo.
-        StretchCase{"walks_stop_on_one_bin", 77, 30, 5, -1},
-        // The low walk uses up the rest and runs off the top: lo counts as 0, hi stays 77.
-        StretchCase{"low_walk_runs_off", 77, 30, 50000, (77 * (65535 / 77)) >> 8},
-        // The high walk empties the histogram and runs below 0: hi = lo = 0.
-        StretchCase{"high_walk_runs_off", 77, 30, 80000, -1},
-        // An empty window: both walks run off.
-        StretchCase{"empty_window", 77, 200, 1, -1}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StretchContrastWalks,
+                         ::testing::Values(
+                             // Both walks stop on the one occupied bin: hi = lo.
+                             StretchCase{"walks_stop_on_one_bin", 77, 30, 5, -1},
+                             // The low walk uses up the rest and runs off the top: lo counts as 0, hi stays 77.
+                             StretchCase{"low_walk_runs_off", 77, 30, 50000, (77 * (65535 / 77)) >> 8},
+                             // The high walk empties the histogram and runs below 0: hi = lo = 0.
+                             StretchCase{"high_walk_runs_off", 77, 30, 80000, -1},
+                             // An empty window: both walks run off.
+                             StretchCase{"empty_window", 77, 200, 1, -1}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace fpsdk

@@ -16,9 +16,7 @@ namespace {
 static_assert(ContextBlockBytes(10) == 554378u);
 static_assert(kContextBlockBytes == 554378u);
 
-TEST(CreateMatcherContext, NullOutIsRefused) {
-    EXPECT_EQ(CreateMatcherContext(nullptr), kSdkBadArgument);
-}
+TEST(CreateMatcherContext, NullOutIsRefused) { EXPECT_EQ(CreateMatcherContext(nullptr), kSdkBadArgument); }
 
 TEST(CreateMatcherContext, FailedAllocationGivesTwoAndLeaksNothing) {
     const long live = testing::LiveSdkAllocations();

@@ -19,23 +19,53 @@ bool SameTuning(const MatcherTuning& a, const MatcherTuning& b) {
            a.costMultiplier == b.costMultiplier && a.maximumAlignmentCost == b.maximumAlignmentCost &&
            std::memcmp(a.closenessWeights, b.closenessWeights, sizeof a.closenessWeights) == 0 &&
            std::memcmp(a.directionWeights, b.directionWeights, sizeof a.directionWeights) == 0 &&
-           a.maximumPairingIterations == b.maximumPairingIterations &&
-           a.regionScoreDivisor == b.regionScoreDivisor && a.rotationRetryLow == b.rotationRetryLow &&
-           a.rotationRetryHigh == b.rotationRetryHigh && a.symmetricWindowLow == b.symmetricWindowLow &&
-           a.symmetricWindowHigh == b.symmetricWindowHigh &&
-           a.symmetricNumerator == b.symmetricNumerator &&
-           a.symmetricDenominator == b.symmetricDenominator && a.routineSet == b.routineSet &&
-           a.searchAlignment == b.searchAlignment && a.gridCost == b.gridCost &&
+           a.maximumPairingIterations == b.maximumPairingIterations && a.regionScoreDivisor == b.regionScoreDivisor &&
+           a.rotationRetryLow == b.rotationRetryLow && a.rotationRetryHigh == b.rotationRetryHigh &&
+           a.symmetricWindowLow == b.symmetricWindowLow && a.symmetricWindowHigh == b.symmetricWindowHigh &&
+           a.symmetricNumerator == b.symmetricNumerator && a.symmetricDenominator == b.symmetricDenominator &&
+           a.routineSet == b.routineSet && a.searchAlignment == b.searchAlignment && a.gridCost == b.gridCost &&
            a.combineMatchScore == b.combineMatchScore;
 }
 
 MatcherTuning Expected(std::uint32_t set) {
     if (set != 0) {
-        return {106, 6, 1, 245, {105, 105, 94, 73, 50, 30}, {17, 14, 10, 7}, 8, 79, 10, 430, 60, 430,
-                19, 48, 1, SearchAlignmentSet1, GridCostSet1, CombineMatchScoreSet1};
+        return {106,
+                6,
+                1,
+                245,
+                {105, 105, 94, 73, 50, 30},
+                {17, 14, 10, 7},
+                8,
+                79,
+                10,
+                430,
+                60,
+                430,
+                19,
+                48,
+                1,
+                SearchAlignmentSet1,
+                GridCostSet1,
+                CombineMatchScoreSet1};
     }
-    return {106, 6, 1, 250, {124, 122, 91, 68, 50, 38}, {17, 14, 10, 7}, 8, 80, 65, 400, 130, 400,
-            2, 5, 0, SearchAlignmentSet0, GridCostSet0, CombineMatchScoreSet0};
+    return {106,
+            6,
+            1,
+            250,
+            {124, 122, 91, 68, 50, 38},
+            {17, 14, 10, 7},
+            8,
+            80,
+            65,
+            400,
+            130,
+            400,
+            2,
+            5,
+            0,
+            SearchAlignmentSet0,
+            GridCostSet0,
+            CombineMatchScoreSet0};
 }
 
 // Each set is applied after the other, so no field of the earlier one may survive.
@@ -68,8 +98,7 @@ TEST(MatcherConstants, RetryRotationIsTwentyTwoDegrees) {
 TEST(MatcherConstants, DistanceTableHoldsTheNearestIntegerToTheDistance) {
     for (int dy = 0; dy < 20; ++dy) {
         for (int dx = 0; dx < 20; ++dx) {
-            EXPECT_EQ(kDistanceTable.entry[dy][dx], std::lround(std::hypot(dx, dy)))
-                << "dx " << dx << " dy " << dy;
+            EXPECT_EQ(kDistanceTable.entry[dy][dx], std::lround(std::hypot(dx, dy))) << "dx " << dx << " dy " << dy;
         }
     }
 }

@@ -79,14 +79,12 @@ TEST(DirectionBetween, MeasuresClockwiseFromTheXAxis) {
 
 TEST(BifurcationDirection, AveragesTheTwoClosestBranches) {
     const std::tuple<int, int, int, int> cases[] = {
-        {18, 0, 9, 21},  // up and right: up-right
-        {0, 2, 12, 1},
-        {23, 1, 12, 0},   // the pair straddles 0
-        {22, 0, 12, 23},
-        {12, 6, 0, 9},    // equal gaps: the first pair wins
-        {24, 0, 12, 0},   // 24 is 0
-        {5, 13, 15, 14},  // the last pair
-        {3, 12, 20, 23},  // (a, c) across 0
+        {18, 0, 9, 21},                   // up and right: up-right
+        {0, 2, 12, 1},   {23, 1, 12, 0},  // the pair straddles 0
+        {22, 0, 12, 23}, {12, 6, 0, 9},   // equal gaps: the first pair wins
+        {24, 0, 12, 0},                   // 24 is 0
+        {5, 13, 15, 14},                  // the last pair
+        {3, 12, 20, 23},                  // (a, c) across 0
     };
     for (const auto& [a, b, c, expected] : cases)
         EXPECT_EQ(BifurcationDirection(a, b, c), expected) << a << ", " << b << ", " << c;
@@ -225,8 +223,7 @@ WorkImage Fork(int eastLength = 30) {
 
 TEST(CollectMinutiae, BifurcationsComeFirstWithTheMeanOfTheClosestBranches) {
     WorkImage image = Fork();
-    const std::vector<Minutia> expected = {
-        {100, 150, 21}, {100, 120, 6}, {130, 150, 12}, {70, 180, 21}};
+    const std::vector<Minutia> expected = {{100, 150, 21}, {100, 120, 6}, {130, 150, 12}, {70, 180, 21}};
     EXPECT_EQ(Collect(image), expected);
 }
 

@@ -53,27 +53,25 @@ TEST(RoundedDistance, RoundsTheEuclideanDistance) {
 
 TEST(VectorDirection, AxesAndScaledVectors) {
     const std::tuple<int, int, int> cases[] = {
-        {0, 0, 6},   {0, -3, 18},  {0, 5, 6},    {-4, 0, 12}, {5, 0, 0},
-        {3, 3, 3},   {12, 1, 0},   // scaled to (10, 0)
-        {-11, -11, 15},            // scaled to (-10, -10)
-        {1, -20, 18},              // scaled to (0, -10)
-        {13, 12, 3},               // scaled to (10, 9)
+        {0, 0, 6},      {0, -3, 18}, {0, 5, 6}, {-4, 0, 12}, {5, 0, 0}, {3, 3, 3}, {12, 1, 0},  // scaled to (10, 0)
+        {-11, -11, 15},                                                                         // scaled to (-10, -10)
+        {1, -20, 18},                                                                           // scaled to (0, -10)
+        {13, 12, 3},                                                                            // scaled to (10, 9)
     };
-    for (const auto& [dx, dy, direction] : cases)
-        EXPECT_EQ(VectorDirection(dx, dy), direction) << dx << ", " << dy;
+    for (const auto& [dx, dy, direction] : cases) EXPECT_EQ(VectorDirection(dx, dy), direction) << dx << ", " << dy;
 }
 
 TEST(PairScore, ScoresEndsThatFaceEachOtherAcrossAGap) {
     struct Case {
         int x1, y1, d1, x2, y2, d2, score;
     } const cases[] = {
-        {100, 100, 12, 105, 100, 0, 5},      // the two ends of a broken horizontal ridge
-        {100, 100, 12, 105, 100, 4, 1000},   // directions 120 degrees apart: not facing
+        {100, 100, 12, 105, 100, 0, 5},                // the two ends of a broken horizontal ridge
+        {100, 100, 12, 105, 100, 4, 1000},             // directions 120 degrees apart: not facing
         {100, 100, 12, 105, 100, 3, 5 - 9 - 12 + 24},  // 135 degrees apart is enough
-        {100, 100, 0, 105, 100, 12, 1000},   // the first points towards the second
-        {100, 100, 12, 113, 100, 0, 1000},   // outside the window (13 in profile 3)
+        {100, 100, 0, 105, 100, 12, 1000},             // the first points towards the second
+        {100, 100, 12, 113, 100, 0, 1000},             // outside the window (13 in profile 3)
         {100, 100, 12, 112, 100, 0, 12},
-        {100, 100, 12, 100, 112, 0, 1000},   // below: the gap lies 90 degrees off its direction
+        {100, 100, 12, 100, 112, 0, 1000},  // below: the gap lies 90 degrees off its direction
         {100, 100, 16, 103, 104, 4, 5 - 12 - 12 + 24},
     };
     for (const auto& c : cases)
@@ -86,12 +84,8 @@ TEST(RemoveFacingPairs, TakesOutMutualBestPairsOnly) {
     // Entries 0 and 1 face each other across 5 pixels; entry 2 pairs with nothing. Of the
     // row at y 300, entry 3's best partner is entry 4, but entry 4's best is entry 5 (3
     // pixels away against 8), and 5's best is 4: so 4 and 5 go and 3 stays.
-    MinutiaList list = ListOf({{100, 100, 12},
-                               {105, 100, 0},
-                               {200, 200, 6},
-                               {40, 300, 12},
-                               {48, 300, 0},
-                               {45, 300, 12}});
+    MinutiaList list =
+        ListOf({{100, 100, 12}, {105, 100, 0}, {200, 200, 6}, {40, 300, 12}, {48, 300, 0}, {45, 300, 12}});
     RemoveFacingPairs(list, Profile3());
     EXPECT_EQ(EntriesOf(list), (std::vector<Entry>{{200, 200, 6}, {40, 300, 12}}));
 }
@@ -114,13 +108,13 @@ TEST(RemoveCrowdedMinutiae, LimitFallsFromTheEdgeInwards) {
         int t, d;
         bool firstRemoved;
     } const cases[] = {
-        {&Profile3(), false, 30, 6, true},  {&Profile3(), false, 30, 7, false},  // (5 - 7) * 30 / 72 is 0
-        {&Profile3(), false, 36, 5, true},  {&Profile3(), false, 36, 6, false},
-        {&Profile3(), false, 72, 4, true},  {&Profile3(), false, 72, 5, false},
-        {&Profile3(), false, 0, 6, true},   {&Profile3(), false, 150, 5, false},
-        {&Profile1(), true, 0, 8, true},    {&Profile1(), true, 0, 9, false},
-        {&Profile1(), true, 57, 3, true},   {&Profile1(), true, 57, 4, false},
-        {&Profile1(), true, 29, 6, true},   {&Profile1(), true, 29, 7, false},  // 9 - 5 * 29 / 57 = 7
+        {&Profile3(), false, 30, 6, true}, {&Profile3(), false, 30, 7, false},  // (5 - 7) * 30 / 72 is 0
+        {&Profile3(), false, 36, 5, true}, {&Profile3(), false, 36, 6, false},
+        {&Profile3(), false, 72, 4, true}, {&Profile3(), false, 72, 5, false},
+        {&Profile3(), false, 0, 6, true},  {&Profile3(), false, 150, 5, false},
+        {&Profile1(), true, 0, 8, true},   {&Profile1(), true, 0, 9, false},
+        {&Profile1(), true, 57, 3, true},  {&Profile1(), true, 57, 4, false},
+        {&Profile1(), true, 29, 6, true},  {&Profile1(), true, 29, 7, false},  // 9 - 5 * 29 / 57 = 7
     };
     for (const auto& c : cases) {
         MinutiaList list = ListOf({{c.t, 200, 0}, {c.t + c.d, 200, c.like ? 5 : 12}});
@@ -169,20 +163,16 @@ TEST(NearUndefinedOrientation, ProbesNineBlocksAroundTheMinutia) {
         int x, y;
         bool near;
     } const cases[] = {
-        {&full, 3, 100, false},    // probe x -6 still falls in block column 0
-        {&full, 0, 100, true},     // probe x -9: block column -1
-        {&full, 279, 100, true},   // probe x 288 lies beyond the last block column
-        {&full, 278, 100, false},
-        {&full, 100, 391, true},
-        {&full, 100, 390, false},
-        {&holed, 160 - 9 - 1, 165, false},  // the probes pass the hole at x 160..167
-        {&holed, 160 - 9, 165, true},
-        {&holed, 176, 165, true},
+        {&full, 3, 100, false},   // probe x -6 still falls in block column 0
+        {&full, 0, 100, true},    // probe x -9: block column -1
+        {&full, 279, 100, true},  // probe x 288 lies beyond the last block column
+        {&full, 278, 100, false},     {&full, 100, 391, true},
+        {&full, 100, 390, false},     {&holed, 160 - 9 - 1, 165, false},  // the probes pass the hole at x 160..167
+        {&holed, 160 - 9, 165, true}, {&holed, 176, 165, true},
         {&holed, 177, 165, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NearUndefinedOrientation(c.x, c.y, c.map->data(), Profile3()), c.near)
-            << c.x << ", " << c.y;
+        EXPECT_EQ(NearUndefinedOrientation(c.x, c.y, c.map->data(), Profile3()), c.near) << c.x << ", " << c.y;
 }
 
 TEST(ExportMinutiae, HalvesAndKeepsTheFirstSeventy) {
@@ -190,7 +180,7 @@ TEST(ExportMinutiae, HalvesAndKeepsTheFirstSeventy) {
     const auto full = Map([](int bx, int by) { return bx > 0 && bx < 35 && by > 0 && by < 49; });
     std::memcpy(record.orientation, full.data(), kBlockCount);
     std::vector<Entry> entries;
-    entries.push_back({10, 20, 5});    // too near the empty border blocks: skipped
+    entries.push_back({10, 20, 5});  // too near the empty border blocks: skipped
     for (int i = 0; i < 71; ++i) entries.push_back({30 + 2 * (i % 10) + 1, 40 + 20 * (i / 10), 24});
     MinutiaList list = ListOf(entries);
     ExportMinutiae(record, list, Profile3());

@@ -66,9 +66,7 @@ public:
         calls.push_back({true, MinutiaeStep::kCollected, 0});
         skeleton.assign(image, image + kWorkImageSize);
     }
-    void OnMinutiae(MinutiaeStep step, const MinutiaList& list) override {
-        calls.push_back({false, step, list.count});
-    }
+    void OnMinutiae(MinutiaeStep step, const MinutiaList& list) override { calls.push_back({false, step, list.count}); }
     std::vector<Call> calls;
     std::vector<std::uint8_t> skeleton;
 };
@@ -84,8 +82,8 @@ TEST_F(MinutiaeObserverTest, ObservingChangesNoResult) {
 
     Recorder recorder;
     Silent silent;
-    for (MinutiaeObserver* observer : {static_cast<MinutiaeObserver*>(&recorder),
-                                       static_cast<MinutiaeObserver*>(&silent)}) {
+    for (MinutiaeObserver* observer :
+         {static_cast<MinutiaeObserver*>(&recorder), static_cast<MinutiaeObserver*>(&silent)}) {
         FeatureRecord observed;
         std::uint8_t observedView[kViewRecordBytes];
         Run(observed, observedView, observer);

@@ -25,8 +25,7 @@ View FullGridView(const std::vector<Minutia>& minutiae) {
 std::vector<Minutia> MinutiaeOf(const View& v) {
     std::vector<Minutia> out;
     for (int i = 0; i < ViewMinutiaCount(v.data()); ++i)
-        out.push_back({ViewMinutiaX(v.data(), i), ViewMinutiaY(v.data(), i),
-                       ViewMinutiaDirection(v.data(), i)});
+        out.push_back({ViewMinutiaX(v.data(), i), ViewMinutiaY(v.data(), i), ViewMinutiaDirection(v.data(), i)});
     return out;
 }
 
@@ -47,8 +46,7 @@ TEST(MinutiaePairing, TrimEmptiesEdgesAndNeighboursOfHolesAndDropsTheirMinutiae)
         }
     }
     // (70, 80) and (72, 88) lie in cells (10, 8) and (11, 9); (12, 100) in column 1.
-    EXPECT_THAT(MinutiaeOf(v), ::testing::ElementsAre(IsMinutia(Minutia{40, 80, 1}),
-                                                      IsMinutia(Minutia{100, 150, 4})));
+    EXPECT_THAT(MinutiaeOf(v), ::testing::ElementsAre(IsMinutia(Minutia{40, 80, 1}), IsMinutia(Minutia{100, 150, 4})));
 }
 
 TEST(MinutiaePairing, ShiftMovesCellsAndEmptiesWhatComesFromOutside) {
@@ -59,7 +57,8 @@ TEST(MinutiaePairing, ShiftMovesCellsAndEmptiesWhatComesFromOutside) {
     EXPECT_EQ(out[5 * kViewGridWidth + 7], source[6 * kViewGridWidth + 5]);
     EXPECT_EQ(out[(kViewGridHeight - 1) * kViewGridWidth + 7], kEmptyCell);
     EXPECT_EQ(out[5 * kViewGridWidth + 1], kEmptyCell);
-    const std::pair<int, int> outside[] = {{0, kViewGridHeight}, {0, -kViewGridHeight}, {kViewGridWidth, 0}, {-kViewGridWidth, 0}};
+    const std::pair<int, int> outside[] = {
+        {0, kViewGridHeight}, {0, -kViewGridHeight}, {kViewGridWidth, 0}, {-kViewGridWidth, 0}};
     for (auto [dx, dy] : outside) {
         ShiftGrid(source, out, dx, dy);
         for (std::uint8_t cell : out) ASSERT_EQ(cell, kEmptyCell) << dx << "," << dy;
@@ -75,12 +74,9 @@ TEST(MinutiaePairing, TransformKeepsMinutiaeUpToTheLastCellAndDropsThoseBeyond) 
         Minutia out;
     };
     const Case cases[] = {
-        {"x to 143", 1, 0, {135, 100, 4}, true, {143, 100, 4}},
-        {"x to 144", 1, 0, {136, 100, 4}, false, {}},
-        {"y to 199", 0, 1, {76, 191, 4}, true, {76, 199, 4}},
-        {"y to 200", 0, 1, {76, 192, 4}, false, {}},
-        {"x below 0", -2, 0, {15, 100, 4}, false, {}},
-        {"onto an empty cell", -1, 0, {136, 100, 4}, false, {}},
+        {"x to 143", 1, 0, {135, 100, 4}, true, {143, 100, 4}}, {"x to 144", 1, 0, {136, 100, 4}, false, {}},
+        {"y to 199", 0, 1, {76, 191, 4}, true, {76, 199, 4}},   {"y to 200", 0, 1, {76, 192, 4}, false, {}},
+        {"x below 0", -2, 0, {15, 100, 4}, false, {}},          {"onto an empty cell", -1, 0, {136, 100, 4}, false, {}},
     };
     for (const Case& c : cases) {
         const View v = FullGridView({c.in});
@@ -107,10 +103,9 @@ TEST(MinutiaePairing, TransformTurnsPositionsAndDirectionsByTheStep) {
         View out{};
         TransformView(v.data(), result, out.data());
         const int o = offsets[step + 3];
-        EXPECT_THAT(MinutiaeOf(out),
-                    ::testing::ElementsAre(IsMinutia(Minutia{76, 100, 10 + o}),
-                                           IsMinutia(Minutia{76, 100, (24 + o) % 24}),
-                                           IsMinutia(Minutia{76, 100, (23 + o) % 24})))
+        EXPECT_THAT(MinutiaeOf(out), ::testing::ElementsAre(IsMinutia(Minutia{76, 100, 10 + o}),
+                                                            IsMinutia(Minutia{76, 100, (24 + o) % 24}),
+                                                            IsMinutia(Minutia{76, 100, (23 + o) % 24})))
             << step;
     }
     // Step 3 turns by u = -9 (891, -454): (116, 100) goes to 76 + T(40 * 891 / 1000) = 111,
@@ -150,12 +145,10 @@ TEST(MinutiaePairing, SplitFollowsTheMeansAndTheThreshold) {
         {"four quadrants of ten",
          join({block(10, 30, 30), block(10, 110, 30), block(10, 30, 150), block(10, 110, 150)}),
          {10, 10, 10, 10}},
-        {"nine below, not split",
-         join({block(10, 30, 30), block(10, 110, 30), block(9, 30, 150)}), {10, 10, 9}},
-        {"eight below: one region",
-         join({block(10, 30, 30), block(10, 110, 30), block(8, 30, 150)}), {28}},
-        {"left side too small above", join({block(8, 30, 30), block(12, 110, 30), block(9, 30, 150),
-                                            block(9, 110, 150)}),
+        {"nine below, not split", join({block(10, 30, 30), block(10, 110, 30), block(9, 30, 150)}), {10, 10, 9}},
+        {"eight below: one region", join({block(10, 30, 30), block(10, 110, 30), block(8, 30, 150)}), {28}},
+        {"left side too small above",
+         join({block(8, 30, 30), block(12, 110, 30), block(9, 30, 150), block(9, 110, 150)}),
          {20, 9, 9}},
     };
     for (const Case& c : cases) {
@@ -218,12 +211,20 @@ TEST(MinutiaePairing, RegionPairingCases) {
         {"one pass allowed", spread(3), spread(0), 1, 10 * 17 * 73 / 79, 10},
         {"no pass allowed", spread(3), spread(0), 0, 0, 0},
         // Directions differ by 3 (weight 7) and, round the circle, 23 against 1 by 2 (10).
-        {"direction tolerance", {{50, 50, 0}, {90, 90, 23}, {130, 130, 10}},
-         {{50, 50, 3}, {90, 90, 1}, {130, 130, 14}}, 8, (7 * 105 + 10 * 105) / 79, 2},
+        {"direction tolerance",
+         {{50, 50, 0}, {90, 90, 23}, {130, 130, 10}},
+         {{50, 50, 3}, {90, 90, 1}, {130, 130, 14}},
+         8,
+         (7 * 105 + 10 * 105) / 79,
+         2},
         // The nearest candidate wins, the earliest one on ties: (52, 50) at distance 2 with
         // direction weight 17, not (48, 50) with weight 10.
-        {"nearest partner wins, earliest on ties", {{50, 50, 0}},
-         {{54, 50, 0}, {52, 50, 0}, {48, 50, 2}}, 1, 17 * 94 / 79, 1},
+        {"nearest partner wins, earliest on ties",
+         {{50, 50, 0}},
+         {{54, 50, 0}, {52, 50, 0}, {48, 50, 2}},
+         1,
+         17 * 94 / 79,
+         1},
     };
     for (const Case& c : cases) {
         const std::int16_t savedIterations = gMatcherTuning.maximumPairingIterations;
@@ -242,8 +243,8 @@ TEST(MinutiaePairing, TooFewMinutiaeStopThePairingAndAreRecorded) {
     const std::vector<Minutia> five = {{40, 40, 1}, {80, 40, 2}, {40, 120, 3}, {80, 120, 4}, {60, 160, 5}};
     struct Case {
         const char* name;
-        int count;        // of the five, in A and B alike
-        int emptiedInB;   // cells of the first minutiae emptied in B's grid
+        int count;       // of the five, in A and B alike
+        int emptiedInB;  // cells of the first minutiae emptied in B's grid
         int flag;
         int lastShort;
         int common;

@@ -23,12 +23,12 @@ struct QuantizeCase {
 
 TEST(QuantizeOrientation, Cases) {
     const QuantizeCase cases[] = {
-        {-5, 0, 15},           // Gxx = Gyy, Gxy < 0
-        {5, 0, 45},            // Gxx = Gyy, Gxy > 0
-        {0, 0, 45},            // Gxx = Gyy, Gxy = 0
-        {0, -100, 0},          // only vertical gradients: horizontal ridges
-        {0, 100, 30},          // only horizontal gradients: vertical ridges
-        {53, 1024, 31},        // |t| = T[0] exactly: the comparison is strict
+        {-5, 0, 15},     // Gxx = Gyy, Gxy < 0
+        {5, 0, 45},      // Gxx = Gyy, Gxy > 0
+        {0, 0, 45},      // Gxx = Gyy, Gxy = 0
+        {0, -100, 0},    // only vertical gradients: horizontal ridges
+        {0, 100, 30},    // only horizontal gradients: vertical ridges
+        {53, 1024, 31},  // |t| = T[0] exactly: the comparison is strict
         {52, 1024, 30},
         {-53, 1024, 29},
         {1000000000, -1, 45},  // far beyond the last threshold: index 15
@@ -45,7 +45,7 @@ TEST(QuantizeAngle, Cases) {
     EXPECT_EQ(QuantizeAngle(0, 0), 45);
     EXPECT_EQ(QuantizeAngle(5, 0), 15);
     EXPECT_EQ(QuantizeAngle(-5, 0), 45);
-    EXPECT_EQ(QuantizeAngle(53, 1024), 0);   // |t| = T[0]: not strict here
+    EXPECT_EQ(QuantizeAngle(53, 1024), 0);  // |t| = T[0]: not strict here
     EXPECT_EQ(QuantizeAngle(54, 1024), 1);
     EXPECT_EQ(QuantizeAngle(-54, 1024), 59);
     EXPECT_EQ(QuantizeAngle(-54, -1024), 31);
@@ -94,8 +94,7 @@ TEST_P(OrientationOfStripes, EveryInnerBlock) {
     for (int by = 0; by < kBlocksY; ++by) {
         for (int bx = 0; bx < kBlocksX; ++bx) {
             const bool outer = by == 0 || by == kBlocksY - 1 || bx == 0 || bx == kBlocksX - 1;
-            ASSERT_EQ(record.orientation[by * kBlocksX + bx], outer ? kNoOrientation : c.expected)
-                << bx << ", " << by;
+            ASSERT_EQ(record.orientation[by * kBlocksX + bx], outer ? kNoOrientation : c.expected) << bx << ", " << by;
         }
     }
     EXPECT_EQ(record.quality, 100);
@@ -104,8 +103,7 @@ TEST_P(OrientationOfStripes, EveryInnerBlock) {
 INSTANTIATE_TEST_SUITE_P(Directions, OrientationOfStripes,
                          ::testing::Values(StripeCase{"horizontal", 1, 0, 0},
                                            StripeCase{"rising", 1, -1, 15},  // up to the right
-                                           StripeCase{"vertical", 0, 1, 30},
-                                           StripeCase{"falling", 1, 1, 45}),
+                                           StripeCase{"vertical", 0, 1, 30}, StripeCase{"falling", 1, 1, 45}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ComputeRawOrientations, GatesOnBlockCountAndEnergy) {
@@ -182,8 +180,8 @@ TEST(SmoothOrientations, QualityCountsUnstableAndMissingBlocks) {
     };
     const Case cases[] = {
         {"all_stable", kBlocksY, 0, 100},
-        {"half_the_map", kBlocksY / 2, 0, 50},  // 900 / 1800 * 900 / 900 * 100
-        {"a_tenth_unstable", kBlocksY, 180, 81}, // 1620 / 1800 * 1620 / 1800 * 100
+        {"half_the_map", kBlocksY / 2, 0, 50},    // 900 / 1800 * 900 / 900 * 100
+        {"a_tenth_unstable", kBlocksY, 180, 81},  // 1620 / 1800 * 1620 / 1800 * 100
     };
     for (const Case& c : cases) {
         auto raw = RawMap(kNoOrientation);

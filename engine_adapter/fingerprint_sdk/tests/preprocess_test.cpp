@@ -53,8 +53,8 @@ class HoleFilling : public ::testing::TestWithParam<HoleCase> {};
 TEST_P(HoleFilling, CentreBlock) {
     const HoleCase& h = GetParam();
     const int bx = 10, by = 20;
-    WorkImage deviation = DeviationWithCounts(
-        {{{bx, by}, {bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}}, {h.centre, h.left, h.right, h.above, h.below}});
+    WorkImage deviation = DeviationWithCounts({{{bx, by}, {bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}},
+                                               {h.centre, h.left, h.right, h.above, h.below}});
     std::vector<std::int32_t> map(kBlockCount), scratch(kBlockCount);
     ComputeBlockMap(deviation.data(), map.data(), scratch.data(), kThreshold, kClip);
     EXPECT_EQ(scratch[by * kBlocksX + bx], h.centre);
@@ -63,15 +63,14 @@ TEST_P(HoleFilling, CentreBlock) {
     EXPECT_EQ(map[40 * kBlocksX + 10], 64);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HoleFilling,
-    ::testing::Values(HoleCase{"between_left_and_right", 0, 64, 64, 0, 0, kThreshold + 2},
-                      HoleCase{"between_above_and_below", 3, 0, 0, 64, 64, kThreshold + 2},
-                      HoleCase{"neighbours_at_the_threshold", 9, 10, 10, 0, 0, kThreshold + 2},
-                      HoleCase{"one_neighbour_below_it", 0, 9, 64, 0, 0, 0},
-                      HoleCase{"count_at_the_threshold_stays", 10, 64, 64, 64, 64, 10},
-                      HoleCase{"corner_neighbours_only", 0, 64, 0, 0, 64, 0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HoleFilling,
+                         ::testing::Values(HoleCase{"between_left_and_right", 0, 64, 64, 0, 0, kThreshold + 2},
+                                           HoleCase{"between_above_and_below", 3, 0, 0, 64, 64, kThreshold + 2},
+                                           HoleCase{"neighbours_at_the_threshold", 9, 10, 10, 0, 0, kThreshold + 2},
+                                           HoleCase{"one_neighbour_below_it", 0, 9, 64, 0, 0, 0},
+                                           HoleCase{"count_at_the_threshold_stays", 10, 64, 64, 64, 64, 10},
+                                           HoleCase{"corner_neighbours_only", 0, 64, 0, 0, 64, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(HoleFillingRule, AFilledBlockDoesNotFillItsNeighbour) {
     // Two holes side by side between foreground blocks: neither has two foreground sides.
@@ -122,19 +121,18 @@ TEST_P(RegressionRows, MarkedRowIsTakenOrNot) {
 
 constexpr int kRowSamples = 277 - 11 + 1;  // crop columns 11..277
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegressionRows,
-    ::testing::Values(
-        SampledRowCase{"first_foreground_row_contributes_nothing", {10, 11}, 87, 0},
-        SampledRowCase{"next_foreground_row_first_line", {10, 11}, 88, kRowSamples},
-        SampledRowCase{"next_foreground_row_last_line", {10, 11}, 95, kRowSamples},
-        SampledRowCase{"row_after_a_gap", {10, 12}, 100, kRowSamples},
-        SampledRowCase{"row_389_taken", {47, 48}, 389, kRowSamples},
-        SampledRowCase{"row_390_never", {47, 48, 49}, 390, 0},
-        SampledRowCase{"row_391_never", {47, 48, 49}, 391, 0},
-        SampledRowCase{"row_392_first_of_last_block_row", {47, 48, 49}, 392, kRowSamples},
-        SampledRowCase{"row_393_never", {47, 48, 49}, 393, 0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RegressionRows,
+                         ::testing::Values(SampledRowCase{"first_foreground_row_contributes_nothing", {10, 11}, 87, 0},
+                                           SampledRowCase{"next_foreground_row_first_line", {10, 11}, 88, kRowSamples},
+                                           SampledRowCase{"next_foreground_row_last_line", {10, 11}, 95, kRowSamples},
+                                           SampledRowCase{"row_after_a_gap", {10, 12}, 100, kRowSamples},
+                                           SampledRowCase{"row_389_taken", {47, 48}, 389, kRowSamples},
+                                           SampledRowCase{"row_390_never", {47, 48, 49}, 390, 0},
+                                           SampledRowCase{"row_391_never", {47, 48, 49}, 391, 0},
+                                           SampledRowCase{
+                                               "row_392_first_of_last_block_row", {47, 48, 49}, 392, kRowSamples},
+                                           SampledRowCase{"row_393_never", {47, 48, 49}, 393, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(RegressionSampling, TakesColumns11To277OfForegroundBlocksOnly) {
     auto map = ForegroundRows({10, 11});

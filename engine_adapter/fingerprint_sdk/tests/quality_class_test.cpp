@@ -27,8 +27,7 @@ TEST(QualityClass, ACleanPrintIsBestAndNoiseMakesItWorse) {
     for (int amplitude : {0, 100, 200, 300}) {
         const std::vector<std::uint8_t> frame = NoisyPrint(amplitude);
         int cls = 0;
-        ASSERT_EQ(ComputeQualityClass(frame.data(), 320, 480, 8, 500, &cls), kQualityClassComputed)
-            << amplitude;
+        ASSERT_EQ(ComputeQualityClass(frame.data(), 320, 480, 8, 500, &cls), kQualityClassComputed) << amplitude;
         if (amplitude == 0) {
             EXPECT_EQ(cls, 1);
         }
@@ -54,17 +53,13 @@ TEST(QualityClass, FailsWithoutAPrintOrWithBadArguments) {
         const std::uint8_t* image;
         int width, height, depth, ppi;
     } const cases[] = {
-        {"all black", black.data(), 320, 480, 8, 500},
-        {"null image", nullptr, 320, 480, 8, 500},
-        {"depth 16", print.data(), 320, 480, 16, 500},
-        {"no resolution", print.data(), 320, 480, 8, 0},
+        {"all black", black.data(), 320, 480, 8, 500}, {"null image", nullptr, 320, 480, 8, 500},
+        {"depth 16", print.data(), 320, 480, 16, 500}, {"no resolution", print.data(), 320, 480, 8, 0},
         {"too small", print.data(), 16, 480, 8, 500},
     };
     for (const auto& c : cases) {
         int cls = 42;
-        EXPECT_EQ(ComputeQualityClass(c.image, c.width, c.height, c.depth, c.ppi, &cls),
-                  kQualityClassFailed)
-            << c.what;
+        EXPECT_EQ(ComputeQualityClass(c.image, c.width, c.height, c.depth, c.ppi, &cls), kQualityClassFailed) << c.what;
         EXPECT_EQ(cls, 42) << c.what;
     }
     EXPECT_EQ(ComputeQualityClass(print.data(), 320, 480, 8, 500, nullptr), kQualityClassFailed);

@@ -162,9 +162,8 @@ TEST_F(Scanner, PropertiesKeepTheirRanges) {
         std::uint32_t id, value;
         SdkResult result;
     };
-    for (const Case& c : {Case{1, 300, 3}, Case{4, 0, 3}, Case{5, 1, 3}, Case{7, 2, 3}, Case{7, 0, 3},
-                          Case{9, 10, 3}, Case{10, 3, 3}, Case{13, 0, 3}, Case{0, 0, 3}, Case{9, 9, 0},
-                          Case{10, 2, 0}}) {
+    for (const Case& c : {Case{1, 300, 3}, Case{4, 0, 3}, Case{5, 1, 3}, Case{7, 2, 3}, Case{7, 0, 3}, Case{9, 10, 3},
+                          Case{10, 3, 3}, Case{13, 0, 3}, Case{0, 0, 3}, Case{9, 9, 0}, Case{10, 2, 0}}) {
         EXPECT_EQ(ScannerSetProperty(device_, c.id, c.value), c.result) << c.id << " = " << c.value;
     }
     std::uint32_t v;
@@ -188,9 +187,9 @@ TEST_F(Scanner, ScannerErrorsMapToSdkResults) {
         SdkResult result;
     };
     Open();
-    for (const Case& c : {Case{4306, 204}, Case{0x20000001, 204}, Case{0x20000002, 205}, Case{50, 206},
-                          Case{0x20000004, 206}, Case{0x20000005, 207}, Case{0x20000012, 209},
-                          Case{5, 203}, Case{0, 203}, Case{0x20000003, 203}}) {
+    for (const Case& c :
+         {Case{4306, 204}, Case{0x20000001, 204}, Case{0x20000002, 205}, Case{50, 206}, Case{0x20000004, 206},
+          Case{0x20000005, 207}, Case{0x20000012, 209}, Case{5, 203}, Case{0, 203}, Case{0x20000003, 203}}) {
         scan_.fails = {{"image", c.lastError}};
         scan_.log.clear();
         EXPECT_EQ(Capture(), c.result) << std::hex << c.lastError;

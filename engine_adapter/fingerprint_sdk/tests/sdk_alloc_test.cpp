@@ -24,14 +24,11 @@ TEST_P(SdkAllocRounding, AsksTheHeapForTheRoundedSize) {
 
 // Below 16 the size is passed unchanged; from 16 on it is raised to a multiple of 16.
 INSTANTIATE_TEST_SUITE_P(Sizes, SdkAllocRounding,
-                         ::testing::Values(AllocCase{0, 0}, AllocCase{1, 1}, AllocCase{15, 15},
-                                           AllocCase{16, 16}, AllocCase{17, 32}, AllocCase{32, 32},
-                                           AllocCase{33, 48}, AllocCase{367235, 367248},
-                                           AllocCase{554378, 554384}));
+                         ::testing::Values(AllocCase{0, 0}, AllocCase{1, 1}, AllocCase{15, 15}, AllocCase{16, 16},
+                                           AllocCase{17, 32}, AllocCase{32, 32}, AllocCase{33, 48},
+                                           AllocCase{367235, 367248}, AllocCase{554378, 554384}));
 
-TEST(SdkAlloc, SizeThatWouldWrapWhenRoundedFails) {
-    EXPECT_EQ(SdkAlloc(0xFFFFFFF1u), nullptr);
-}
+TEST(SdkAlloc, SizeThatWouldWrapWhenRoundedFails) { EXPECT_EQ(SdkAlloc(0xFFFFFFF1u), nullptr); }
 
 TEST(SdkAlloc, InjectedFailureHitsTheChosenAllocationOnly) {
     const long live = testing::LiveSdkAllocations();

@@ -60,75 +60,51 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, ParameterCase,
     ::testing::Values(
         // Frame size: kept in range; readable, but 201 while no scanner access is installed.
-        ParamCase{"width 288", 1, 288, 0, 1, 201, 288},
-        ParamCase{"width 605", 1, 605, 0, 1, 201, 605},
-        ParamCase{"width 287", 1, 287, 3, 1, 201, 0},
-        ParamCase{"width 606", 1, 606, 3, 1, 201, 0},
+        ParamCase{"width 288", 1, 288, 0, 1, 201, 288}, ParamCase{"width 605", 1, 605, 0, 1, 201, 605},
+        ParamCase{"width 287", 1, 287, 3, 1, 201, 0}, ParamCase{"width 606", 1, 606, 3, 1, 201, 0},
         ParamCase{"width from the low 32 bits", 1, 0x100000000ull + 300, 0, 1, 201, 300},
-        ParamCase{"height 400", 2, 400, 0, 2, 201, 400},
-        ParamCase{"height 399", 2, 399, 3, 2, 201, 0},
-        ParamCase{"height 606", 2, 606, 3, 2, 201, 0},
-        ParamCase{"size not settable", 3, 100, 3, 3, 201, 0},
+        ParamCase{"height 400", 2, 400, 0, 2, 201, 400}, ParamCase{"height 399", 2, 399, 3, 2, 201, 0},
+        ParamCase{"height 606", 2, 606, 3, 2, 201, 0}, ParamCase{"size not settable", 3, 100, 3, 3, 201, 0},
         // Scanner access while none is installed.
-        ParamCase{"no table", kNoSet, 0, 0, 4, 0, 0},
-        ParamCase{"remove table", 4, 0, 0, 4, 0, 0},
-        ParamCase{"install without the component", 4, 1, 2, 4, 0, 0},
-        ParamCase{"install value 2", 4, 2, 3, 4, 0, 0},
-        ParamCase{"get 9", kNoSet, 0, 0, 9, 201, kUnwritten},
-        ParamCase{"set 9", 9, 1, 201, 14, 0, 2},
-        ParamCase{"get 21", kNoSet, 0, 0, 21, 201, kUnwritten},
-        ParamCase{"set 22", 22, 1, 201, 14, 0, 2},
-        ParamCase{"get 23", kNoSet, 0, 0, 23, 201, kUnwritten},
-        ParamCase{"set 27", 27, 1, 201, 14, 0, 2},
-        ParamCase{"get 29", kNoSet, 0, 0, 29, 201, kUnwritten},
-        ParamCase{"set 30", 30, 0, 201, 14, 0, 2},
+        ParamCase{"no table", kNoSet, 0, 0, 4, 0, 0}, ParamCase{"remove table", 4, 0, 0, 4, 0, 0},
+        ParamCase{"install without the component", 4, 1, 2, 4, 0, 0}, ParamCase{"install value 2", 4, 2, 3, 4, 0, 0},
+        ParamCase{"get 9", kNoSet, 0, 0, 9, 201, kUnwritten}, ParamCase{"set 9", 9, 1, 201, 14, 0, 2},
+        ParamCase{"get 21", kNoSet, 0, 0, 21, 201, kUnwritten}, ParamCase{"set 22", 22, 1, 201, 14, 0, 2},
+        ParamCase{"get 23", kNoSet, 0, 0, 23, 201, kUnwritten}, ParamCase{"set 27", 27, 1, 201, 14, 0, 2},
+        ParamCase{"get 29", kNoSet, 0, 0, 29, 201, kUnwritten}, ParamCase{"set 30", 30, 0, 201, 14, 0, 2},
         // Template capacity: max(2 in mode 2, maximum views) x 666 + 3.
         ParamCase{"capacity by default", kNoSet, 0, 0, 6, 0, 3333},
         ParamCase{"capacity for one view in mode 2", 10, 1, 0, 6, 0, 1335},
         ParamCase{"capacity for ten views", 10, 10, 0, 6, 0, 6663},
-        ParamCase{"capacity in mode 1", 14, 1, 0, 6, 0, 3333},
-        ParamCase{"capacity not settable", 6, 1, 3, 6, 0, 3333},
+        ParamCase{"capacity in mode 1", 14, 1, 0, 6, 0, 3333}, ParamCase{"capacity not settable", 6, 1, 3, 6, 0, 3333},
         // Security level: each side derives the other.
-        ParamCase{"FAR 1e-4 gives 189", 7, 214748, 0, 13, 0, 189},
-        ParamCase{"FAR kept", 7, 214748, 0, 7, 0, 214748},
+        ParamCase{"FAR 1e-4 gives 189", 7, 214748, 0, 13, 0, 189}, ParamCase{"FAR kept", 7, 214748, 0, 7, 0, 214748},
         ParamCase{"threshold 200 gives 92620", 13, 200, 0, 7, 0, 92620},
-        ParamCase{"threshold 1000", 13, 1000, 0, 7, 0, 0},
-        ParamCase{"threshold 1001 refused", 13, 1001, 3, 13, 0, 0},
+        ParamCase{"threshold 1000", 13, 1000, 0, 7, 0, 0}, ParamCase{"threshold 1001 refused", 13, 1001, 3, 13, 0, 0},
         ParamCase{"threshold refusal keeps the FAR", 13, 5000, 3, 7, 0, 471108348},
         // Views per enrollment.
-        ParamCase{"views 0", 10, 0, 3, 10, 0, 5},
-        ParamCase{"views 11", 10, 11, 3, 10, 0, 5},
-        ParamCase{"views 1", 10, 1, 0, 10, 0, 1},
-        ParamCase{"views 10", 10, 10, 0, 10, 0, 10},
+        ParamCase{"views 0", 10, 0, 3, 10, 0, 5}, ParamCase{"views 11", 10, 11, 3, 10, 0, 5},
+        ParamCase{"views 1", 10, 1, 0, 10, 0, 1}, ParamCase{"views 10", 10, 10, 0, 10, 0, 10},
         // Mode.
-        ParamCase{"mode 0", 14, 0, 3, 14, 0, 2},
-        ParamCase{"mode 4", 14, 4, 3, 14, 0, 2},
+        ParamCase{"mode 0", 14, 0, 3, 14, 0, 2}, ParamCase{"mode 4", 14, 4, 3, 14, 0, 2},
         ParamCase{"mode 3", 14, 3, 0, 14, 0, 3},
         // Plain stored values.
-        ParamCase{"reserved", kNoSet, 0, 0, 8, 0, 0},
-        ParamCase{"reserved not settable", 8, 1, 3, 8, 0, 0},
-        ParamCase{"caller value 11", 11, 77, 0, 11, 0, 77},
-        ParamCase{"consistency check", 12, 1, 0, 12, 0, 1},
-        ParamCase{"newest first", 16, 1, 0, 16, 0, 1},
-        ParamCase{"code 15", kNoSet, 0, 0, 15, 0, 0xFFFFFFFFu},
+        ParamCase{"reserved", kNoSet, 0, 0, 8, 0, 0}, ParamCase{"reserved not settable", 8, 1, 3, 8, 0, 0},
+        ParamCase{"caller value 11", 11, 77, 0, 11, 0, 77}, ParamCase{"consistency check", 12, 1, 0, 12, 0, 1},
+        ParamCase{"newest first", 16, 1, 0, 16, 0, 1}, ParamCase{"code 15", kNoSet, 0, 0, 15, 0, 0xFFFFFFFFu},
         ParamCase{"code 15 not settable", 15, 1, 3, 15, 0, 0xFFFFFFFFu},
         // Encoder and pairing minimums as 3v + 1.
         ParamCase{"minimum minutiae default", kNoSet, 0, 0, 17, 0, 1},
-        ParamCase{"minimum minutiae 4", 17, 4, 0, 17, 0, 4},
-        ParamCase{"minimum minutiae 5", 17, 5, 3, 17, 0, 1},
-        ParamCase{"minimum pairing 0", 18, 0, 0, 18, 0, 0},
-        ParamCase{"minimum pairing 5", 18, 5, 3, 18, 0, 1},
+        ParamCase{"minimum minutiae 4", 17, 4, 0, 17, 0, 4}, ParamCase{"minimum minutiae 5", 17, 5, 3, 17, 0, 1},
+        ParamCase{"minimum pairing 0", 18, 0, 0, 18, 0, 0}, ParamCase{"minimum pairing 5", 18, 5, 3, 18, 0, 1},
         ParamCase{"last short count", kNoSet, 0, 0, 19, 0, 0},
         ParamCase{"last short count not settable", 19, 1, 3, 19, 0, 0},
         ParamCase{"too-few flag not settable", 20, 1, 3, 20, 0, 0},
         // Caller flag 28 is set only.
-        ParamCase{"flag 28 is 1", 28, 1, 0, 28, 3, kUnwritten},
-        ParamCase{"flag 28 is 2", 28, 2, 3, 28, 3, kUnwritten},
+        ParamCase{"flag 28 is 1", 28, 1, 0, 28, 3, kUnwritten}, ParamCase{"flag 28 is 2", 28, 2, 3, 28, 3, kUnwritten},
         // Codes without a meaning.
-        ParamCase{"code 24", 24, 0, 3, 24, 3, kUnwritten},
-        ParamCase{"code 25", 25, 0, 3, 25, 3, kUnwritten},
-        ParamCase{"code 26", 26, 0, 3, 26, 3, kUnwritten},
-        ParamCase{"code 0", 0, 0, 3, 0, 3, kUnwritten},
+        ParamCase{"code 24", 24, 0, 3, 24, 3, kUnwritten}, ParamCase{"code 25", 25, 0, 3, 25, 3, kUnwritten},
+        ParamCase{"code 26", 26, 0, 3, 26, 3, kUnwritten}, ParamCase{"code 0", 0, 0, 3, 0, 3, kUnwritten},
         ParamCase{"code 31", 31, 0, 3, 31, 3, kUnwritten}));
 
 TEST_F(ContextTest, NullArgumentsAreRefused) {
@@ -221,12 +197,18 @@ alignas(8) unsigned char g_deviceStorage[80];
 ScannerDevice* const kFakeDevice = reinterpret_cast<ScannerDevice*>(g_deviceStorage);
 
 const ScannerAccessTable kFakeTable = {
-    [] { g_fake->calls.push_back("create"); return g_fake->createFails ? nullptr : kFakeDevice; },
+    [] {
+        g_fake->calls.push_back("create");
+        return g_fake->createFails ? nullptr : kFakeDevice;
+    },
     [](ScannerDevice*, std::uint32_t mode, std::uint64_t) {
         g_fake->calls.push_back("open " + std::to_string(mode));
         return g_fake->openResult;
     },
-    [](ScannerDevice*) { g_fake->calls.push_back("release"); return SdkResult{0}; },
+    [](ScannerDevice*) {
+        g_fake->calls.push_back("release");
+        return SdkResult{0};
+    },
     [](ScannerDevice*, std::uint32_t id, std::uint32_t* v) {
         g_fake->calls.push_back("get " + std::to_string(id));
         if (id == g_fake->failingProperty) return g_fake->propertyResult;
@@ -247,8 +229,17 @@ const ScannerAccessTable kFakeTable = {
     },
 };
 const ScannerAccessTable kForeignTable = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    [](ScannerDevice** d) { g_fake->calls.push_back("foreign destroy"); *d = nullptr; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](ScannerDevice** d) {
+        g_fake->calls.push_back("foreign destroy");
+        *d = nullptr;
+    },
 };
 
 std::int32_t RecordGlobalParameter(std::uint32_t id, const char* name, std::uint64_t value) {
@@ -307,8 +298,7 @@ struct InstallFailure {
     SdkResult result;
 };
 
-class InstallFailureCase : public ScannerAccessTest,
-                           public ::testing::WithParamInterface<InstallFailure> {};
+class InstallFailureCase : public ScannerAccessTest, public ::testing::WithParamInterface<InstallFailure> {};
 
 TEST_P(InstallFailureCase, ClearsTheTableAndReturnsTheFailure) {
     const InstallFailure& c = GetParam();
@@ -341,8 +331,7 @@ struct FrameSizeCase {
     SdkResult result;
 };
 
-class InstallFrameSize : public ScannerAccessTest,
-                         public ::testing::WithParamInterface<FrameSizeCase> {};
+class InstallFrameSize : public ScannerAccessTest, public ::testing::WithParamInterface<FrameSizeCase> {};
 
 TEST_P(InstallFrameSize, OnlyTheParameterRangesInstall) {
     const FrameSizeCase& c = GetParam();
@@ -379,9 +368,8 @@ TEST_F(ScannerAccessTest, DevicePropertiesOpenAndCloseAroundEachAccess) {
     EXPECT_EQ(Get(23), 7u);
     EXPECT_EQ(Get(27), 1u);
     EXPECT_EQ(Get(30), 1u);
-    EXPECT_EQ(fake_.calls, Calls({"open 0", "get 6", "release", "open 0", "get 7", "release",
-                                  "open 0", "get 9", "release", "open 0", "get 10", "release",
-                                  "open 0", "get 12", "release"}));
+    EXPECT_EQ(fake_.calls, Calls({"open 0", "get 6", "release", "open 0", "get 7", "release", "open 0", "get 9",
+                                  "release", "open 0", "get 10", "release", "open 0", "get 12", "release"}));
     fake_.calls.clear();
     EXPECT_EQ(SetSdkParameter(ctx_, 22, 0x100000001ull), kSdkOk);
     EXPECT_EQ(fake_.calls, Calls({"open 0", "set 8=1", "release"}));
@@ -442,8 +430,7 @@ TEST_F(ScannerAccessTest, ForeignTableIsReportedAndReplacedOnInstall) {
     EXPECT_EQ(GetSdkParameter(ctx_, 4, &v), kSdkForeignScannerAccess);
     EXPECT_EQ(v, 0xDEADBEEFu);
     ASSERT_EQ(SetSdkParameter(ctx_, 4, 1), kSdkOk);
-    EXPECT_EQ(fake_.calls, Calls({"foreign destroy", "create", "open 1", "get 1", "get 2", "get 3",
-                                  "release"}));
+    EXPECT_EQ(fake_.calls, Calls({"foreign destroy", "create", "open 1", "get 1", "get 2", "get 3", "release"}));
 }
 
 }  // namespace

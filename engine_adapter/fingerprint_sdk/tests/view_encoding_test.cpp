@@ -35,10 +35,9 @@ FeatureRecord RecordWith(const Map& map, int quality, int minutiae) {
 
 TEST(CircularMean, TakesTheShortWayRound) {
     const std::tuple<int, int, int, int> cases[] = {
-        {0, 20, 120, 5},    {20, 0, 120, 5},   {2, 118, 120, 0},  {116, 2, 120, 59},
-        {0, 60, 120, 15},   // half a period apart: no turn
-        {0, 62, 120, 45},
-        {0, 512, 30720, 128}, {256, 29952, 30720, 15232},
+        {0, 20, 120, 5},   {20, 0, 120, 5},      {2, 118, 120, 0},
+        {116, 2, 120, 59}, {0, 60, 120, 15},  // half a period apart: no turn
+        {0, 62, 120, 45},  {0, 512, 30720, 128}, {256, 29952, 30720, 15232},
     };
     for (const auto& [a, b, period, expected] : cases)
         EXPECT_EQ(CircularMean(a, b, period), expected) << a << ", " << b << ", " << period;
@@ -51,17 +50,11 @@ TEST(EncodeViewRecord, MakesEachGridCellFromItsFourBlocks) {
         int p, q, s, t;  // 119: no orientation
         int cell;
     } const cases[] = {
-        {119, 119, 119, 119, 119},
-        {119, 119, 33, 119, 33},
-        {10, 20, 119, 119, 15},
-        {2, 119, 58, 119, 0},      // across 0
-        {0, 1, 58, 59, 59},        // not 30: the means go round the circle
-        {10, 12, 40, 119, 11},     // three values: the closest pair
-        {10, 40, 12, 119, 11},
-        {40, 10, 12, 119, 11},
-        {0, 20, 40, 119, 10},      // equal distances: (P, Q) first
-        {20, 20, 21, 21, 20},
-        {20, 21, 21, 21, 20},
+        {119, 119, 119, 119, 119}, {119, 119, 33, 119, 33}, {10, 20, 119, 119, 15}, {2, 119, 58, 119, 0},  // across 0
+        {0, 1, 58, 59, 59},     // not 30: the means go round the circle
+        {10, 12, 40, 119, 11},  // three values: the closest pair
+        {10, 40, 12, 119, 11},     {40, 10, 12, 119, 11},   {0, 20, 40, 119, 10},  // equal distances: (P, Q) first
+        {20, 20, 21, 21, 20},      {20, 21, 21, 21, 20},
     };
     for (const auto& c : cases) {
         Map map = FullMap(119);
@@ -134,7 +127,7 @@ TEST(AdjustQuality, CentreWindowMeasure) {
     Map map = FullMap();
     EXPECT_EQ(CentreMeasure(map.data()), 100);
     for (int by = 12; by <= 36; ++by) SetBlock(map, 9, by, 119);  // one column: 25 of 450
-    SetBlock(map, 8, 20, 119);                                      // outside the window
+    SetBlock(map, 8, 20, 119);                                    // outside the window
     EXPECT_EQ(CentreMeasure(map.data()), (450 - 25) * 100 / 450);
 
     FeatureRecord record = RecordWith(map, 99, 10);

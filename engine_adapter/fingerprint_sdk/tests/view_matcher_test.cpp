@@ -38,8 +38,7 @@ const SetCase kBothSets[] = {{"set 1", 2}, {"set 0", 1}};
 View FlatView() {
     View v = test::EmptyView();
     test::FillInner(v, [](int, int) { return 20; });
-    test::SetMinutiae(v, {{40, 40, 3}, {90, 60, 10}, {60, 120, 20}, {100, 150, 5},
-                          {30, 170, 12}, {110, 100, 8}});
+    test::SetMinutiae(v, {{40, 40, 3}, {90, 60, 10}, {60, 120, 20}, {100, 150, 5}, {30, 170, 12}, {110, 100, 8}});
     return v;
 }
 
@@ -152,8 +151,7 @@ struct Placement {
 std::vector<Placement> g_placements;
 int g_costMode = 0;  // 0: always too little overlap, 1: always 0, 2: falling with every call
 
-int RecordingGridCost(const std::uint8_t* slot, const std::uint8_t*, int dx, int dy,
-                      std::uint32_t* cells) {
+int RecordingGridCost(const std::uint8_t* slot, const std::uint8_t*, int dx, int dy, std::uint32_t* cells) {
     g_placements.push_back({slot, dx, dy});
     *cells = 200;
     if (g_costMode == 0) return 6000;
@@ -189,8 +187,7 @@ TEST(ViewMatcher, SearchSchedulesVisitTheirFixedPlacements) {
         AlignmentResult result{};
         SearchAlignment(result, grids, probe);
         EXPECT_EQ(g_placements.size(), c.placements) << c.name;
-        EXPECT_EQ(std::make_tuple(result.dx, result.dy, result.rotationStep),
-                  std::make_tuple(c.dx, c.dy, c.step))
+        EXPECT_EQ(std::make_tuple(result.dx, result.dy, result.rotationStep), std::make_tuple(c.dx, c.dy, c.step))
             << c.name;
         EXPECT_EQ(result.cost, c.costMode == 0 ? 2000 : 0) << c.name;
         EXPECT_EQ(result.overlapCells, c.costMode == 0 ? 0 : 200) << c.name;
@@ -389,7 +386,8 @@ View ArbitraryValidView(std::mt19937& random) {
     });
     std::vector<test::Minutia> minutiae(1 + random() % kViewMaxMinutiae);
     for (auto& m : minutiae)
-        m = {8 + static_cast<int>(random() % 132), 8 + static_cast<int>(random() % 188), static_cast<int>(random() % 25)};
+        m = {8 + static_cast<int>(random() % 132), 8 + static_cast<int>(random() % 188),
+             static_cast<int>(random() % 25)};
     test::SetMinutiae(v, minutiae);
     return v;
 }

@@ -55,31 +55,51 @@ std::uint8_t& Cell(View& v, int r, int c) { return v[kViewGridOffset + 18 * r + 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewValidation,
-    ::testing::Values(
-        ViewCase{"as made", [](View&) {}, 0},
-        ViewCase{"grid width 17", [](View& v) { v[kViewGridWidthOffset] = 17; }, 1},
-        ViewCase{"grid height 24", [](View& v) { v[kViewGridHeightOffset] = 24; }, 1},
-        ViewCase{"no minutiae", [](View& v) { v[kViewMinutiaCountOffset] = 0; }, 1},
-        ViewCase{"70 minutiae", [](View& v) { v = MakeView(70); }, 0},
-        ViewCase{"71 minutiae", [](View& v) { v = MakeView(70); v[kViewMinutiaCountOffset] = 71; }, 1},
-        ViewCase{"inner cell 119", [](View& v) { Cell(v, 12, 9) = 119; }, 0},
-        ViewCase{"inner cells 0 and 59", [](View& v) { Cell(v, 1, 1) = 0; Cell(v, 23, 16) = 59; }, 0},
-        ViewCase{"inner cell 60", [](View& v) { Cell(v, 12, 9) = 60; }, 1},
-        ViewCase{"inner cell 118", [](View& v) { Cell(v, 1, 16) = 118; }, 1},
-        ViewCase{"inner cell 120", [](View& v) { Cell(v, 5, 5) = 120; }, 1},
-        ViewCase{"border cell 118 in row 0", [](View& v) { Cell(v, 0, 5) = 118; }, 1},
-        ViewCase{"border cell 30 in row 24", [](View& v) { Cell(v, 24, 5) = 30; }, 1},
-        ViewCase{"border cell 0 in column 0", [](View& v) { Cell(v, 7, 0) = 0; }, 1},
-        ViewCase{"border cell 59 in column 17", [](View& v) { Cell(v, 7, 17) = 59; }, 1},
-        ViewCase{"x 7", [](View& v) { v[kViewXOffset + 1] = 7; }, 1},
-        ViewCase{"x 139", [](View& v) { v[kViewXOffset + 1] = 139; }, 0},
-        ViewCase{"x 140", [](View& v) { v[kViewXOffset + 2] = 140; }, 1},
-        ViewCase{"y 7", [](View& v) { v[kViewYOffset] = 7; }, 1},
-        ViewCase{"y 196", [](View& v) { v[kViewYOffset] = 196; }, 1},
-        ViewCase{"direction 24", [](View& v) { v[kViewDirectionOffset] = 24; }, 0},
-        ViewCase{"direction 25", [](View& v) { v[kViewDirectionOffset + 2] = 25; }, 1},
-        ViewCase{"bytes beyond the count", [](View& v) { v[kViewXOffset + 3] = 255; v[kViewDirectionOffset + 69] = 99; }, 0},
-        ViewCase{"profile and quality", [](View& v) { v[0] = 0xFF; v[1] = 0xFF; v[2] = 0xFF; }, 0}));
+    ::testing::Values(ViewCase{"as made", [](View&) {}, 0},
+                      ViewCase{"grid width 17", [](View& v) { v[kViewGridWidthOffset] = 17; }, 1},
+                      ViewCase{"grid height 24", [](View& v) { v[kViewGridHeightOffset] = 24; }, 1},
+                      ViewCase{"no minutiae", [](View& v) { v[kViewMinutiaCountOffset] = 0; }, 1},
+                      ViewCase{"70 minutiae", [](View& v) { v = MakeView(70); }, 0},
+                      ViewCase{"71 minutiae",
+                               [](View& v) {
+                                   v = MakeView(70);
+                                   v[kViewMinutiaCountOffset] = 71;
+                               },
+                               1},
+                      ViewCase{"inner cell 119", [](View& v) { Cell(v, 12, 9) = 119; }, 0},
+                      ViewCase{"inner cells 0 and 59",
+                               [](View& v) {
+                                   Cell(v, 1, 1) = 0;
+                                   Cell(v, 23, 16) = 59;
+                               },
+                               0},
+                      ViewCase{"inner cell 60", [](View& v) { Cell(v, 12, 9) = 60; }, 1},
+                      ViewCase{"inner cell 118", [](View& v) { Cell(v, 1, 16) = 118; }, 1},
+                      ViewCase{"inner cell 120", [](View& v) { Cell(v, 5, 5) = 120; }, 1},
+                      ViewCase{"border cell 118 in row 0", [](View& v) { Cell(v, 0, 5) = 118; }, 1},
+                      ViewCase{"border cell 30 in row 24", [](View& v) { Cell(v, 24, 5) = 30; }, 1},
+                      ViewCase{"border cell 0 in column 0", [](View& v) { Cell(v, 7, 0) = 0; }, 1},
+                      ViewCase{"border cell 59 in column 17", [](View& v) { Cell(v, 7, 17) = 59; }, 1},
+                      ViewCase{"x 7", [](View& v) { v[kViewXOffset + 1] = 7; }, 1},
+                      ViewCase{"x 139", [](View& v) { v[kViewXOffset + 1] = 139; }, 0},
+                      ViewCase{"x 140", [](View& v) { v[kViewXOffset + 2] = 140; }, 1},
+                      ViewCase{"y 7", [](View& v) { v[kViewYOffset] = 7; }, 1},
+                      ViewCase{"y 196", [](View& v) { v[kViewYOffset] = 196; }, 1},
+                      ViewCase{"direction 24", [](View& v) { v[kViewDirectionOffset] = 24; }, 0},
+                      ViewCase{"direction 25", [](View& v) { v[kViewDirectionOffset + 2] = 25; }, 1},
+                      ViewCase{"bytes beyond the count",
+                               [](View& v) {
+                                   v[kViewXOffset + 3] = 255;
+                                   v[kViewDirectionOffset + 69] = 99;
+                               },
+                               0},
+                      ViewCase{"profile and quality",
+                               [](View& v) {
+                                   v[0] = 0xFF;
+                                   v[1] = 0xFF;
+                                   v[2] = 0xFF;
+                               },
+                               0}));
 
 TEST(TemplateAccessors, FieldsAreLittleEndianAtTheirOffsets) {
     std::uint8_t t[TemplateBytes(2)] = {};
@@ -120,8 +140,8 @@ protected:
 struct LoadCase {
     const char* what;
     std::uint8_t kind;
-    std::size_t views;     // views written into the buffer
-    std::size_t length;    // the template's length field
+    std::size_t views;   // views written into the buffer
+    std::size_t length;  // the template's length field
     std::uint32_t maxViews;
     SdkResult result;
     std::uint32_t loaded;  // candidate view count afterwards
@@ -145,22 +165,21 @@ TEST_P(LoadCase_, Loads) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadCase_,
-    ::testing::Values(LoadCase{"single view", 2, 1, 669, 5, 0, 1, 0},
-                      LoadCase{"single view, length 1000", 2, 1, 1000, 5, 0, 1, 0},
-                      LoadCase{"single view, two views long", 2, 2, 1335, 5, 3, 0, 7},
-                      LoadCase{"single view, short", 2, 1, 668, 5, 3, 0, 7},
-                      LoadCase{"six views, maximum 10", 3, 6, TemplateBytes(6), 10, 0, 6, 0},
-                      LoadCase{"six views, maximum 5", 3, 6, TemplateBytes(6), 5, 3, 0, 7},
-                      LoadCase{"enrollment without views", 3, 0, 3, 5, 3, 0, 7},
-                      LoadCase{"enrollment of 11 views", 3, 11, TemplateBytes(11), 10, 3, 0, 7},
-                      LoadCase{"pair", 4, 2, 1335, 5, 0, 2, 1},
-                      LoadCase{"pair with one view", 4, 1, 669, 5, 3, 0, 7},
-                      LoadCase{"kind 5", 5, 1, 669, 5, 5, 0, 7},
-                      LoadCase{"kind 1", 1, 1, 669, 5, 5, 0, 7},
-                      LoadCase{"length below the header", 2, 1, 2, 5, 3, 0, 7},
-                      LoadCase{"length 0 of an unknown kind", 9, 0, 0, 5, 3, 0, 7}));
+INSTANTIATE_TEST_SUITE_P(Cases, LoadCase_,
+                         ::testing::Values(LoadCase{"single view", 2, 1, 669, 5, 0, 1, 0},
+                                           LoadCase{"single view, length 1000", 2, 1, 1000, 5, 0, 1, 0},
+                                           LoadCase{"single view, two views long", 2, 2, 1335, 5, 3, 0, 7},
+                                           LoadCase{"single view, short", 2, 1, 668, 5, 3, 0, 7},
+                                           LoadCase{"six views, maximum 10", 3, 6, TemplateBytes(6), 10, 0, 6, 0},
+                                           LoadCase{"six views, maximum 5", 3, 6, TemplateBytes(6), 5, 3, 0, 7},
+                                           LoadCase{"enrollment without views", 3, 0, 3, 5, 3, 0, 7},
+                                           LoadCase{"enrollment of 11 views", 3, 11, TemplateBytes(11), 10, 3, 0, 7},
+                                           LoadCase{"pair", 4, 2, 1335, 5, 0, 2, 1},
+                                           LoadCase{"pair with one view", 4, 1, 669, 5, 3, 0, 7},
+                                           LoadCase{"kind 5", 5, 1, 669, 5, 5, 0, 7},
+                                           LoadCase{"kind 1", 1, 1, 669, 5, 5, 0, 7},
+                                           LoadCase{"length below the header", 2, 1, 2, 5, 3, 0, 7},
+                                           LoadCase{"length 0 of an unknown kind", 9, 0, 0, 5, 3, 0, 7}));
 
 TEST_F(LoadCandidates, NullDescriptorOrTemplateIsRefused) {
     EXPECT_EQ(LoadCandidateTemplate(ctx_, nullptr), kSdkBadArgument);

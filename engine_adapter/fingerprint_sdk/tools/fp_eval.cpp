@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     std::printf("  captures %zu, views %d (minutiae %d..%d, mean %.1f), no view %d\n", captures.size(), views,
                 views ? minMinutiae : 0, maxMinutiae, views ? sumMinutiae / views : 0.0, noView);
     std::printf("  genuine pairs %zu: mean score %.0f\n", genuine.size(), allStats.genuine.mean);
-    std::printf("  %-28s %6s %8s %8s %8s %8s %10s\n", "impostor set", "pairs", "EER", "FMR100", "FMR1000",
-                "ZeroFMR", "max score");
+    std::printf("  %-28s %6s %8s %8s %8s %8s %10s\n", "impostor set", "pairs", "EER", "FMR100", "FMR1000", "ZeroFMR",
+                "max score");
     auto row = [](const char* label, const support::ScoreStats& st) {
         const support::ErrorRates& r = st.rates;
         std::printf("  %-28s %6zu %7.2f%% %7.2f%% %7.2f%% %7.2f%% %10d", label, st.impostor.count, 100 * r.eer,

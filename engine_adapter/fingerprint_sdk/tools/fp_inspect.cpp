@@ -121,12 +121,13 @@ int main(int argc, char** argv) {
         foreground += blockMap[i] > tuning.ForegroundThreshold;
         oriented += record.orientation[i] < kOrientationSteps;
     }
-    std::printf("crop origin %d, %d; foreground blocks %d; oriented blocks %d; orientation quality %d\n",
-                origin.x, origin.y, foreground, oriented, record.quality);
+    std::printf("crop origin %d, %d; foreground blocks %d; oriented blocks %d; orientation quality %d\n", origin.x,
+                origin.y, foreground, oriented, record.quality);
 
     bool ok = Write(prefix + "_stretched.pgm", CropOf(stretched.data()), kCropWidth, kCropHeight);
     ok = Write(prefix + "_blocks.pgm", DrawBlockMap(blockMap.data(), counts.data(), record, tuning.ForegroundThreshold),
-               kCropWidth * 2, kCropHeight * 2) && ok;
+               kCropWidth * 2, kCropHeight * 2) &&
+         ok;
     ok = Write(prefix + "_binary.pgm", CropOf(area->image[0]), kCropWidth, kCropHeight) && ok;
 
     // Skeleton and minutiae, with a new context's parameters (minimum minutiae count 4).

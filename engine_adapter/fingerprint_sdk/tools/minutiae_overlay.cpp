@@ -21,9 +21,15 @@ public:
     }
     void OnMinutiae(MinutiaeStep step, const MinutiaList& list) override {
         switch (step) {
-            case MinutiaeStep::kCollected: stages_.listed = list.count; break;
-            case MinutiaeStep::kFacingPairsRemoved: stages_.afterFacingPairs = list.count; break;
-            case MinutiaeStep::kCrowdingRemoved: stages_.afterCrowding = list.count; break;
+        case MinutiaeStep::kCollected:
+            stages_.listed = list.count;
+            break;
+        case MinutiaeStep::kFacingPairsRemoved:
+            stages_.afterFacingPairs = list.count;
+            break;
+        case MinutiaeStep::kCrowdingRemoved:
+            stages_.afterCrowding = list.count;
+            break;
         }
     }
 
@@ -33,8 +39,8 @@ private:
 
 }  // namespace
 
-MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
-                                 const MatcherContext& context, const ExtractionTuning& tuning) {
+MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record, const MatcherContext& context,
+                                 const ExtractionTuning& tuning) {
     MinutiaeStages out;
     out.skeleton.assign(kWorkImageSize, 0);
     StageRecorder recorder(out);
@@ -42,9 +48,8 @@ MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
     return out;
 }
 
-bool WriteMinutiaeOverlay(const std::string& path, const std::uint8_t* frame, int frameWidth,
-                          int originX, int originY, const std::vector<std::uint8_t>& skeleton,
-                          const FeatureRecord& record) {
+bool WriteMinutiaeOverlay(const std::string& path, const std::uint8_t* frame, int frameWidth, int originX, int originY,
+                          const std::vector<std::uint8_t>& skeleton, const FeatureRecord& record) {
     constexpr int kScale = 2;
     const int width = kCropWidth * kScale, height = kCropHeight * kScale;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);

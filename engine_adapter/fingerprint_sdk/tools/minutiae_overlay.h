@@ -13,7 +13,7 @@
 namespace fpsdk {
 struct ExtractionTuning;
 struct MatcherContext;
-}
+}  // namespace fpsdk
 
 namespace fpsdk::tools {
 
@@ -27,14 +27,13 @@ struct MinutiaeStages {
 
 // Runs DetectMinutiae on the binary ridge image in work image 0, keeping the skeleton and
 // the counts it shows between its steps. `record` ends as DetectMinutiae leaves it.
-MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record,
-                                 const MatcherContext& context, const ExtractionTuning& tuning);
+MinutiaeStages RunMinutiaeStages(WorkArea& area, FeatureRecord& record, const MatcherContext& context,
+                                 const ExtractionTuning& tuning);
 
 // Colour picture (binary PPM, twice the crop size): the frame's crop at (originX, originY)
 // in grey, the skeleton in green, each exported minutia as a red square with a yellow line
 // along its direction.
-bool WriteMinutiaeOverlay(const std::string& path, const std::uint8_t* frame, int frameWidth,
-                          int originX, int originY, const std::vector<std::uint8_t>& skeleton,
-                          const FeatureRecord& record);
+bool WriteMinutiaeOverlay(const std::string& path, const std::uint8_t* frame, int frameWidth, int originX, int originY,
+                          const std::vector<std::uint8_t>& skeleton, const FeatureRecord& record);
 
 }  // namespace fpsdk::tools

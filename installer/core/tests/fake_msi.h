@@ -42,7 +42,7 @@ public:
     std::map<std::wstring, std::uint32_t> propertyErrors;
     std::map<std::wstring, std::wstring> targetPaths;  // absent: 267, as for an unknown directory
     std::map<std::wstring, std::wstring> productVersions;
-    std::map<std::wstring, int> productStates;  // absent: -1
+    std::map<std::wstring, int> productStates;        // absent: -1
     std::map<std::wstring, std::vector<Row>> tables;  // by query text
     std::map<std::wstring, Feature> features;
     std::map<std::wstring, int> conditions;  // absent: true
@@ -185,7 +185,9 @@ public:
     }
     std::uint32_t VerifyDiskSpace(MsiHandle) override { return 0; }
     std::uint32_t LastSystemError() override { return lastError; }
-    std::wstring SystemMessage(std::uint32_t code) override { return L"system text " + std::to_wstring(code) + L"\r\n"; }
+    std::wstring SystemMessage(std::uint32_t code) override {
+        return L"system text " + std::to_wstring(code) + L"\r\n";
+    }
 
 private:
     static constexpr MsiHandle kErrorRecord = 3;
@@ -201,7 +203,9 @@ private:
     };
     static MsiHandle ViewHandle(std::size_t i) { return kFirstView + static_cast<MsiHandle>(i); }
     static MsiHandle RecordHandle(std::size_t i) { return kFirstRecord + static_cast<MsiHandle>(i); }
-    const Field& FieldOf(MsiHandle record, unsigned field) const { return records_.at(record - kFirstRecord).row.at(field - 1); }
+    const Field& FieldOf(MsiHandle record, unsigned field) const {
+        return records_.at(record - kFirstRecord).row.at(field - 1);
+    }
 
     static std::uint32_t Copy(const std::wstring& value, wchar_t* buffer, std::uint32_t* size) {
         const auto length = static_cast<std::uint32_t>(value.size());

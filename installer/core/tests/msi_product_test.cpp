@@ -20,7 +20,8 @@ using test::FakeMsi;
 
 const wchar_t* const kFeatureQuery = L"SELECT `Feature`, `Title`, `Description`, `Attributes` FROM `Feature`";
 const wchar_t* const kLicenseQuery = L"SELECT `Name`, `Data` FROM `Binary` WHERE `Binary`.`Name`='License'";
-const wchar_t* const kUiQuery = L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallUISequence` ORDER BY `Sequence`";
+const wchar_t* const kUiQuery =
+    L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallUISequence` ORDER BY `Sequence`";
 const wchar_t* const kRebootQuery =
     L"SELECT `Action`, `Sequence`, `Condition` FROM `InstallExecuteSequence` "
     L"WHERE `InstallExecuteSequence`.`Action`='ScheduleReboot'";
@@ -45,8 +46,8 @@ protected:
         return 0;
     }
     void AddFeature(const std::wstring& key, int attributes, FakeMsi::Feature f) {
-        msi.tables[kFeatureQuery].push_back(
-            {FakeMsi::Text(key), FakeMsi::Text(key + L" title"), FakeMsi::Text(key + L" text"), FakeMsi::Number(attributes)});
+        msi.tables[kFeatureQuery].push_back({FakeMsi::Text(key), FakeMsi::Text(key + L" title"),
+                                             FakeMsi::Text(key + L" text"), FakeMsi::Number(attributes)});
         msi.features[key] = f;
     }
 
@@ -67,10 +68,11 @@ TEST_F(Product, StringReadersAskWithTheirDeclaredSizeThenTheReportedSizePlusOne)
     msi.productVersions[kOlder] = L"1.0.0";
     EXPECT_EQ(GetProductVersionString(kOlder, text), 0u);
     EXPECT_EQ(text, L"1.0.0");
-    EXPECT_EQ(msi.calls, (std::vector<std::string>{"GetProperty P 1", "GetProperty P 7", "GetTargetPath INSTALLLOCATION 0",
-                                                   "GetTargetPath INSTALLLOCATION 27",
-                                                   "GetProductInfo {AAAAAAAA-2222-3333-4444-555555555555} VersionString 1",
-                                                   "GetProductInfo {AAAAAAAA-2222-3333-4444-555555555555} VersionString 6"}));
+    EXPECT_EQ(msi.calls,
+              (std::vector<std::string>{"GetProperty P 1", "GetProperty P 7", "GetTargetPath INSTALLLOCATION 0",
+                                        "GetTargetPath INSTALLLOCATION 27",
+                                        "GetProductInfo {AAAAAAAA-2222-3333-4444-555555555555} VersionString 1",
+                                        "GetProductInfo {AAAAAAAA-2222-3333-4444-555555555555} VersionString 6"}));
 }
 
 TEST_F(Product, StringReadersReturnAFirstFailureUnchangedAndKeepTheText) {
@@ -94,9 +96,7 @@ TEST_F(Product, StringReadersStopAtTheFirstNulAndReadEmptyValues) {
 // --- numbers and states
 
 TEST(ProductRules, InstallStateMapping) {
-    const struct {
-        int state, mapped;
-    } cases[] = {{2, 1}, {3, 2}, {-1, 0}, {1, 0}, {4, 0}, {5, 0}, {-6, 0}};
+    const struct { int state, mapped; } cases[] = {{2, 1}, {3, 2}, {-1, 0}, {1, 0}, {4, 0}, {5, 0}, {-6, 0}};
     for (const auto& c : cases) EXPECT_EQ(MapInstallState(c.state), c.mapped) << c.state;
 }
 
@@ -123,7 +123,8 @@ TEST(ProductRules, UnitsToBytesIsExactInRangeAndSaturatesOutside) {
     EXPECT_EQ(UnitsToBytes(-3), -1536);
     EXPECT_EQ(UnitsToBytes(kMax64 / 512), kMax64 / 512 * 512);
     EXPECT_EQ(UnitsToBytes(kMax64 / 512 + 1), kMax64);
-    EXPECT_EQ(UnitsToBytes(std::numeric_limits<std::int64_t>::min() / 512 - 1), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(UnitsToBytes(std::numeric_limits<std::int64_t>::min() / 512 - 1),
+              std::numeric_limits<std::int64_t>::min());
 }
 
 // --- Load
@@ -302,7 +303,8 @@ TEST_F(Product, SetStartMenuFolderTakesThePathAsGivenAndReadsNoSpace) {
 }
 
 TEST_F(Product, SelectAndDeselectSetTheStateAndRefreshTheCost) {
-    AddFeature(L"Driver", 0, {kInstallStateAbsent, kInstallStateAbsent, {{kInstallStateLocal, 10}, {kInstallStateAbsent, 0}}});
+    AddFeature(L"Driver", 0,
+               {kInstallStateAbsent, kInstallStateAbsent, {{kInstallStateLocal, 10}, {kInstallStateAbsent, 0}}});
     ASSERT_EQ(LoadCode(), 0u);
     CFeatureItem* item = product.GetFeatures().at(0);
     EXPECT_EQ(item->m_nCost, 0);
@@ -337,8 +339,10 @@ TEST(UiActions, DialogsAndExecuteActionAreReplaced) {
     const struct {
         const wchar_t* action;
         bool replaced;
-    } cases[] = {{L"WelcomeDlg", true},  {L"Dlg", true},         {L"ExecuteAction", true},  {L"DlgSetupDlg", false},
-                 {L"MyDlgAction", false}, {L"CostInitialize", false}, {L"WelcomeDLG", false}, {L"ExecuteActionX", false}};
+    } cases[] = {{L"WelcomeDlg", true},    {L"Dlg", true},
+                 {L"ExecuteAction", true}, {L"DlgSetupDlg", false},
+                 {L"MyDlgAction", false},  {L"CostInitialize", false},
+                 {L"WelcomeDLG", false},   {L"ExecuteActionX", false}};
     for (const auto& c : cases) EXPECT_EQ(IsReplacedUiAction(c.action), c.replaced) << test::Narrow(c.action);
 }
 
@@ -356,8 +360,8 @@ TEST_F(Product, UiSequenceRunsWhatItMustThenInstallValidate) {
     msi.conditions[L"UNSURE"] = kConditionNone;
     msi.actionResults[L"MigrateFeatureStates"] = kErrorFunctionNotCalled;
     product.RunUiSequence();
-    EXPECT_EQ(msi.actionsRun, (std::vector<std::wstring>{L"FindRelatedProducts", L"AppSearch", L"MyDlgAction", L"Unsure",
-                                                         L"MigrateFeatureStates", L"InstallValidate"}));
+    EXPECT_EQ(msi.actionsRun, (std::vector<std::wstring>{L"FindRelatedProducts", L"AppSearch", L"MyDlgAction",
+                                                         L"Unsure", L"MigrateFeatureStates", L"InstallValidate"}));
     EXPECT_EQ(msi.openHandles, 0);
 }
 

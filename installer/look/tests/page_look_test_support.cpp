@@ -95,7 +95,8 @@ BoxAnswerer::BoxAnswerer(HWND owner, int button) {
         seen_.hasNo = GetDlgItem(box, IDNO) != nullptr;
         seen_.hasOk = GetDlgItem(box, IDOK) != nullptr;
         seen_.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
     });
 }
 

@@ -10,7 +10,11 @@ namespace perivox {
 namespace {
 
 TEST(PageLookText, SizeFigureUnitsAndEdges) {
-    struct Case { std::int64_t bytes; std::int32_t value; SizeUnit unit; };
+    struct Case {
+        std::int64_t bytes;
+        std::int32_t value;
+        SizeUnit unit;
+    };
     const Case cases[] = {
         {1023, 0, SizeUnit::KB},
         {-2048, -2, SizeUnit::KB},

@@ -242,8 +242,10 @@ TEST_F(PageLook, ErrorBoxTextAndCaption) {
         ShowPageErrorBox(page.m_hWnd, 112, L"There is not enough space on the disk.", L"Kestrova Driver");
         const BoxSeen box = answer.seen();
         EXPECT_EQ(box.caption, L"Kestrova Driver");
-        EXPECT_NE(box.text.find(L"Error occurred during the operation. Error number: 112. Error description: There is not enough space on the disk."),
-                  std::wstring::npos) << std::string(box.text.begin(), box.text.end());
+        EXPECT_NE(box.text.find(L"Error occurred during the operation. Error number: 112. Error description: There is "
+                                L"not enough space on the disk."),
+                  std::wstring::npos)
+            << std::string(box.text.begin(), box.text.end());
         EXPECT_TRUE(box.hasOk);
     }
     {

@@ -99,7 +99,8 @@ TEST_F(ProgressInstallWindow, CreatedHiddenWithPleaseWait) {
     EXPECT_EQ(textOf(dlg.m_hWnd), L"");
     EXPECT_EQ(textOf(dlg.GetDlgItem(IDC_PROGRESS_ACTION)), L"Please wait...");
     LOGFONTW lf{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dlg.GetDlgItem(IDC_PROGRESS_HEADER), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dlg.GetDlgItem(IDC_PROGRESS_HEADER), WM_GETFONT, 0, 0)), sizeof lf,
+               &lf);
     EXPECT_EQ(lf.lfHeight, -24);
     EXPECT_EQ(lf.lfWeight, FW_BOLD);
     EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
@@ -117,7 +118,11 @@ TEST_F(ProgressInstallWindow, FirstOperationWins) {
     EXPECT_EQ(textOf(dlg.GetDlgItem(IDC_PROGRESS_HEADER)), L"Installation");
     EXPECT_EQ(SendMessageW(dlg.GetDlgItem(IDC_CORNER_ICON), STM_GETICON, 0, 0), icon);
 
-    struct Case { std::int32_t op; const wchar_t* title; UINT icon; };
+    struct Case {
+        std::int32_t op;
+        const wchar_t* title;
+        UINT icon;
+    };
     for (const Case c : {Case{1, L"Installation", 1015}, Case{2, L"Repair", 1017}, Case{3, L"Modify", 1018},
                          Case{4, L"Remove", 1016}, Case{5, L"Updating", 1015}, Case{9, L"", 0}}) {
         EXPECT_EQ(GetOperationText(c.op), c.title);
@@ -140,7 +145,9 @@ TEST_F(ProgressInstallWindow, ActionLineAndBar) {
 }
 
 TEST_F(ProgressInstallWindow, CloseCommandHiddenAndShownAgain) {
-    auto hasClose = [&] { return GetMenuState(GetSystemMenu(dlg.m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1); };
+    auto hasClose = [&] {
+        return GetMenuState(GetSystemMenu(dlg.m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND) != static_cast<UINT>(-1);
+    };
     ASSERT_TRUE(hasClose());
     dlg.ShowCloseButton(false);
     EXPECT_FALSE(hasClose());

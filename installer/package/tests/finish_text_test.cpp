@@ -16,8 +16,8 @@ TEST(FinishResult, FollowsExecuteActionsResult) {
 }
 
 TEST(FinishText, OneSentenceForEachResultAndOperation) {
-    const unsigned expected[3][5] = {{1031, 1033, 1034, 1032, 1053}, {1035, 1037, 1038, 1036, 1055},
-                                     {1039, 1041, 1042, 1040, 1054}};
+    const unsigned expected[3][5] = {
+        {1031, 1033, 1034, 1032, 1053}, {1035, 1037, 1038, 1036, 1055}, {1039, 1041, 1042, 1040, 1054}};
     for (int r = 1; r <= 3; ++r)
         for (int op = 1; op <= 5; ++op)
             EXPECT_EQ(FinishTextId(op, static_cast<FinishResult>(r)), expected[r - 1][op - 1]) << r << " " << op;

@@ -31,7 +31,8 @@ struct Box {
 class RecordingShell : public InstallUIShell {
 public:
     void Beep(UINT type) override { beeps.push_back(type); }
-    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style, WORD language) override {
+    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style,
+                   WORD language) override {
         boxes.push_back({owner, text, caption, style, language});
         return answer;
     }
@@ -51,7 +52,8 @@ public:
 // A record with fields 0.. as given; closed with the holder.
 class Record {
 public:
-    Record(std::initializer_list<const wchar_t*> fields) : handle_(MsiCreateRecord(static_cast<UINT>(fields.size() - 1))) {
+    Record(std::initializer_list<const wchar_t*> fields)
+        : handle_(MsiCreateRecord(static_cast<UINT>(fields.size() - 1))) {
         UINT i = 0;
         for (const wchar_t* f : fields) MsiRecordSetStringW(handle_, i++, f);
     }

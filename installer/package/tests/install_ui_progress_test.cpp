@@ -13,9 +13,20 @@ TEST(FieldInteger, LeadingDigitsWithTheirSignHeldWithin32Bits) {
         const wchar_t* text;
         std::int32_t value;
     } cases[] = {
-        {L"0", 0}, {L"1234", 1234}, {L"-56", -56}, {L"+7", 7}, {L"12abc", 12}, {L"", 0}, {L"abc", 0}, {L"-", 0},
-        {L" 5", 0}, {L"2147483647", 2147483647}, {L"2147483648", 2147483647}, {L"99999999999999999999", 2147483647},
-        {L"-2147483648", std::numeric_limits<std::int32_t>::min()}, {L"-99999999999", std::numeric_limits<std::int32_t>::min()},
+        {L"0", 0},
+        {L"1234", 1234},
+        {L"-56", -56},
+        {L"+7", 7},
+        {L"12abc", 12},
+        {L"", 0},
+        {L"abc", 0},
+        {L"-", 0},
+        {L" 5", 0},
+        {L"2147483647", 2147483647},
+        {L"2147483648", 2147483647},
+        {L"99999999999999999999", 2147483647},
+        {L"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {L"-99999999999", std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto& c : cases) EXPECT_EQ(FieldInteger(c.text), c.value) << c.text;
 }

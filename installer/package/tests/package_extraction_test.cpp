@@ -153,11 +153,11 @@ TEST_P(ExtractionChunks, WritesTheResourceInChunksWithTheirPercentages) {
     EXPECT_EQ(files.openCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ExtractionChunks,
-    ::testing::Values(ChunkCase{0, {}, {}}, ChunkCase{1, {1}, {100}}, ChunkCase{65535, {65535}, {100}},
-                      ChunkCase{65536, {65536}, {100}}, ChunkCase{65537, {65536, 1}, {99, 100}},
-                      ChunkCase{3 * 65536 + 5, {65536, 65536, 65536, 5}, {33, 66, 99, 100}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ExtractionChunks,
+                         ::testing::Values(ChunkCase{0, {}, {}}, ChunkCase{1, {1}, {100}},
+                                           ChunkCase{65535, {65535}, {100}}, ChunkCase{65536, {65536}, {100}},
+                                           ChunkCase{65537, {65536, 1}, {99, 100}},
+                                           ChunkCase{3 * 65536 + 5, {65536, 65536, 65536, 5}, {33, 66, 99, 100}}));
 
 TEST(Extraction, ASilentRunWritesEverythingWithoutReports) {
     const Bytes data = Pattern(5 * 65536);
@@ -301,7 +301,8 @@ private:
 TEST(Reboot, EnablesTheShutdownPrivilegeClosesTheTokenAndAsksForARestart) {
     FakeReboot api;
     EXPECT_TRUE(RebootSystem(api));
-    EXPECT_THAT(api.calls, ::testing::ElementsAre("open", "lookup", "enable 77 19", "close 77", "restart 2 0x80040000"));
+    EXPECT_THAT(api.calls,
+                ::testing::ElementsAre("open", "lookup", "enable 77 19", "close 77", "restart 2 0x80040000"));
 }
 
 TEST(Reboot, EachRefusalEndsWithFalseTheTokenClosedAndItsErrorKept) {
@@ -315,7 +316,8 @@ TEST(Reboot, EachRefusalEndsWithFalseTheTokenClosedAndItsErrorKept) {
         {[](FakeReboot& a) { a.failLookup = true; }, 1313, {"open", "lookup", "close 77"}},
         {[](FakeReboot& a) { a.failEnable = true; }, 6, {"open", "lookup", "enable 77 19", "close 77"}},
         {[](FakeReboot& a) { a.notAssigned = true; }, 1300, {"open", "lookup", "enable 77 19", "close 77"}},
-        {[](FakeReboot& a) { a.refuse = true; }, 1190,
+        {[](FakeReboot& a) { a.refuse = true; },
+         1190,
          {"open", "lookup", "enable 77 19", "close 77", "restart 2 0x80040000"}},
     };
     for (const Case& c : cases) {

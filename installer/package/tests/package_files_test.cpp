@@ -35,7 +35,8 @@ std::wstring Here() {
 }
 
 std::string ReadAll(const std::wstring& path) {
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return "<none>";
     std::string all;
     char buffer[65536];
@@ -89,7 +90,8 @@ protected:
     }
     void TearDown() override { SetMsi(nullptr); }
 
-    ExtractedPackage Extract(const std::wstring& name, HWND window = nullptr, PackageFiles* files = nullptr, WORD id = 1027) {
+    ExtractedPackage Extract(const std::wstring& name, HWND window = nullptr, PackageFiles* files = nullptr,
+                             WORD id = 1027) {
         return ExtractPackageResource(GetModuleHandleW(nullptr), kPackageResourceType, id, folder_, name, window,
                                       files ? *files : SystemPackageFiles());
     }
@@ -110,7 +112,8 @@ TEST_F(PackageFilesTest, ResourceBlockFindsThePackageAndReportsAMissingOne) {
 }
 
 TEST_F(PackageFilesTest, AMissingResourceRaisesTheSystemsCode) {
-    EXPECT_EQ(CodeOf([&] { Extract(L"Missing", nullptr, nullptr, 1099); }), static_cast<std::uint32_t>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(CodeOf([&] { Extract(L"Missing", nullptr, nullptr, 1099); }),
+              static_cast<std::uint32_t>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST_F(PackageFilesTest, TheWrittenFileEqualsThePackageAndTheInstallerOpensItWhileHeld) {
@@ -121,8 +124,9 @@ TEST_F(PackageFilesTest, TheWrittenFileEqualsThePackageAndTheInstallerOpensItWhi
     EXPECT_EQ(ReadAll(path), Resource(1027));
 
     // Writers and removers are kept out while the reader is held; the installer is not.
-    const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE writer =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(DeleteFileW(path.c_str()));
@@ -214,7 +218,6 @@ TEST_F(PackageFilesTest, AFileSwappedBeforeTheReopenIsRefused) {
     files.swap = true;
     EXPECT_EQ(CodeOf([&] { Extract(L"Swapped", nullptr, &files); }), kErrorFileInvalid);
 }
-
 
 TEST_F(PackageFilesTest, AnOldFileHeldOpenElsewhereIsKeptAndNoPartialFileLeft) {
     const std::wstring path = folder_ + L"Busy.msi";

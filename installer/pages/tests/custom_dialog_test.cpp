@@ -87,7 +87,8 @@ void SelectRow(HWND panel, int row) {
 COLORREF TextColourOf(HWND panel, int id) {
     const HDC dc = CreateCompatibleDC(nullptr);
     SetTextColor(dc, RGB(1, 2, 3));
-    SendMessageW(panel, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(panel, id)));
+    SendMessageW(panel, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                 reinterpret_cast<LPARAM>(GetDlgItem(panel, id)));
     const COLORREF c = GetTextColor(dc);
     DeleteDC(dc);
     return c;
@@ -107,8 +108,12 @@ TEST(CustomDialog, TabsFollowTheFeatureCountAndTheModifyForm) {
         int shownControl;  // a control of the panel shown first
     };
     const Case cases[] = {
-        {"two features", kTwoFeatures, true, false,
-         {L"Components", L"Installation folder", L"\"Start\" Menu"}, IDC_FEATURE_LIST},
+        {"two features",
+         kTwoFeatures,
+         true,
+         false,
+         {L"Components", L"Installation folder", L"\"Start\" Menu"},
+         IDC_FEATURE_LIST},
         {"one feature", {kTwoFeatures[0]}, true, false, {L"Installation folder", L"\"Start\" Menu"}, IDC_FOLDER_EDIT},
         {"no start-menu folder", kTwoFeatures, false, false, {L"Components", L"Installation folder"}, IDC_FEATURE_LIST},
         {"modify form", kTwoFeatures, true, true, {L"Components"}, IDC_FEATURE_LIST},
@@ -121,25 +126,29 @@ TEST(CustomDialog, TabsFollowTheFeatureCountAndTheModifyForm) {
         CCustomProductDlg dialog(kCaption, product.get(), c.modify, nullptr);
         std::vector<std::wstring> tabs;
         bool firstShown = false, othersHidden = true, startMenuHiddenAtFirst = true;
-        const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-            const HWND d = WaitForDialog(kCaption);
-            ASSERT_NE(d, nullptr);
-            tabs = Tabs(d);
-            firstShown = IsWindowVisible(Panel(d, c.shownControl)) != FALSE;
-            for (int id : {IDC_FEATURE_LIST, IDC_FOLDER_EDIT, IDC_START_MENU_TREE}) {
-                const HWND panel = Panel(d, id);
-                if (id != c.shownControl && panel && IsWindowVisible(panel)) othersHidden = false;
-            }
-            if (const HWND sm = Panel(d, IDC_START_MENU_TREE)) startMenuHiddenAtFirst = !IsWindowVisible(sm);
-            Click(d, IDC_INSTALL);
-        });
+        const INT_PTR result = RunPage([&] { return dialog.DoModal(); },
+                                       [&] {
+                                           const HWND d = WaitForDialog(kCaption);
+                                           ASSERT_NE(d, nullptr);
+                                           tabs = Tabs(d);
+                                           firstShown = IsWindowVisible(Panel(d, c.shownControl)) != FALSE;
+                                           for (int id : {IDC_FEATURE_LIST, IDC_FOLDER_EDIT, IDC_START_MENU_TREE}) {
+                                               const HWND panel = Panel(d, id);
+                                               if (id != c.shownControl && panel && IsWindowVisible(panel))
+                                                   othersHidden = false;
+                                           }
+                                           if (const HWND sm = Panel(d, IDC_START_MENU_TREE))
+                                               startMenuHiddenAtFirst = !IsWindowVisible(sm);
+                                           Click(d, IDC_INSTALL);
+                                       });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(tabs, c.tabs);
         EXPECT_TRUE(firstShown);
         EXPECT_TRUE(othersHidden);
         EXPECT_TRUE(startMenuHiddenAtFirst);
         // The modify form and a package without the folder store no shortcut choice.
-        EXPECT_EQ(msi.CallsStartingWith("SetProperty INSTALLDESKTOPSHORTCUT").size(), c.startMenu && !c.modify ? 1u : 0u);
+        EXPECT_EQ(msi.CallsStartingWith("SetProperty INSTALLDESKTOPSHORTCUT").size(),
+                  c.startMenu && !c.modify ? 1u : 0u);
         EXPECT_EQ(msi.verifyCalls, 1);
     }
 }
@@ -152,32 +161,33 @@ TEST(ComponentPanel, AFeatureThatMustStayCanBeSelectedButNotUnticked) {
     bool startTicks[2] = {}, keptAfterUntick = false, toolsTicked = false;
     std::wstring description, required, available, rowTitle;
     std::vector<std::string> callsAfterRefusal;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        const HWND panel = Panel(d, IDC_FEATURE_LIST);
-        ASSERT_NE(panel, nullptr);
-        SaveShot(d, "custom_components");
-        startTicks[0] = RowChecked(panel, 0);
-        startTicks[1] = RowChecked(panel, 1);
-        wchar_t title[64] = {};
-        LVITEMW text{};
-        text.pszText = title;
-        text.cchTextMax = 64;
-        SendMessageW(List(panel), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&text));
-        rowTitle = title;
-        required = ItemText(panel, IDC_COMPONENTS_REQUIRED);
-        available = ItemText(panel, IDC_COMPONENTS_AVAILABLE);
-        SelectRow(panel, 0);
-        description = ItemText(panel, IDC_FEATURE_DESCRIPTION);
-        msi.calls.clear();
-        SetRowChecked(panel, 0, false);
-        keptAfterUntick = RowChecked(panel, 0);
-        callsAfterRefusal = msi.CallsStartingWith("SetFeatureState");
-        SetRowChecked(panel, 1, true);
-        toolsTicked = RowChecked(panel, 1);
-        Click(d, IDC_INSTALL);
-    });
+    const INT_PTR result = RunPage([&] { return dialog.DoModal(); },
+                                   [&] {
+                                       const HWND d = WaitForDialog(kCaption);
+                                       ASSERT_NE(d, nullptr);
+                                       const HWND panel = Panel(d, IDC_FEATURE_LIST);
+                                       ASSERT_NE(panel, nullptr);
+                                       SaveShot(d, "custom_components");
+                                       startTicks[0] = RowChecked(panel, 0);
+                                       startTicks[1] = RowChecked(panel, 1);
+                                       wchar_t title[64] = {};
+                                       LVITEMW text{};
+                                       text.pszText = title;
+                                       text.cchTextMax = 64;
+                                       SendMessageW(List(panel), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&text));
+                                       rowTitle = title;
+                                       required = ItemText(panel, IDC_COMPONENTS_REQUIRED);
+                                       available = ItemText(panel, IDC_COMPONENTS_AVAILABLE);
+                                       SelectRow(panel, 0);
+                                       description = ItemText(panel, IDC_FEATURE_DESCRIPTION);
+                                       msi.calls.clear();
+                                       SetRowChecked(panel, 0, false);
+                                       keptAfterUntick = RowChecked(panel, 0);
+                                       callsAfterRefusal = msi.CallsStartingWith("SetFeatureState");
+                                       SetRowChecked(panel, 1, true);
+                                       toolsTicked = RowChecked(panel, 1);
+                                       Click(d, IDC_INSTALL);
+                                   });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(startTicks[0]);
     EXPECT_FALSE(startTicks[1]);
@@ -196,28 +206,31 @@ TEST(ComponentPanel, AFeatureThatMustStayCanBeSelectedButNotUnticked) {
 TEST(ComponentPanel, UntickingEverythingDisablesInstallAndLowSpaceIsRed) {
     PagesMsi msi;
     ScopedMsi scope(msi);
-    auto product = MakeProduct(msi, {{L"A", L"First", L"", kLocal, kLocal, 0}, {L"B", L"Second", L"", kAbsent, kLocal, 0}});
+    auto product =
+        MakeProduct(msi, {{L"A", L"First", L"", kLocal, kLocal, 0}, {L"B", L"Second", L"", kAbsent, kLocal, 0}});
     CCustomProductDlg dialog(kCaption, product.get(), false, nullptr);
     bool enabledAtStart = false, disabledWhenNone = false, enabledAgain = false;
     COLORREF whenLow = 0, whenEnough = 0;
     int installedAction = -1;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        const HWND panel = Panel(d, IDC_FEATURE_LIST);
-        enabledAtStart = IsEnabled(d, IDC_INSTALL);
-        msi.properties[L"PrimaryVolumeSpaceRemaining"] = L"0";  // read again at the next tick
-        SetRowChecked(panel, 0, false);
-        SetRowChecked(panel, 1, false);
-        disabledWhenNone = !IsEnabled(d, IDC_INSTALL);
-        whenLow = TextColourOf(panel, IDC_COMPONENTS_REQUIRED);
-        msi.properties[L"PrimaryVolumeSpaceRemaining"] = L"2048";
-        SetRowChecked(panel, 0, true);  // installed, unticked and ticked again
-        installedAction = product->m_features[0]->m_nAction;
-        enabledAgain = IsEnabled(d, IDC_INSTALL);
-        whenEnough = TextColourOf(panel, IDC_COMPONENTS_REQUIRED);
-        Click(d, IDC_INSTALL);
-    });
+    const INT_PTR result = RunPage([&] { return dialog.DoModal(); },
+                                   [&] {
+                                       const HWND d = WaitForDialog(kCaption);
+                                       ASSERT_NE(d, nullptr);
+                                       const HWND panel = Panel(d, IDC_FEATURE_LIST);
+                                       enabledAtStart = IsEnabled(d, IDC_INSTALL);
+                                       msi.properties[L"PrimaryVolumeSpaceRemaining"] =
+                                           L"0";  // read again at the next tick
+                                       SetRowChecked(panel, 0, false);
+                                       SetRowChecked(panel, 1, false);
+                                       disabledWhenNone = !IsEnabled(d, IDC_INSTALL);
+                                       whenLow = TextColourOf(panel, IDC_COMPONENTS_REQUIRED);
+                                       msi.properties[L"PrimaryVolumeSpaceRemaining"] = L"2048";
+                                       SetRowChecked(panel, 0, true);  // installed, unticked and ticked again
+                                       installedAction = product->m_features[0]->m_nAction;
+                                       enabledAgain = IsEnabled(d, IDC_INSTALL);
+                                       whenEnough = TextColourOf(panel, IDC_COMPONENTS_REQUIRED);
+                                       Click(d, IDC_INSTALL);
+                                   });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(enabledAtStart);
     EXPECT_TRUE(disabledWhenNone);
@@ -236,39 +249,43 @@ TEST(InstallFolderPanel, TextsAndOnlyDriveFoldersHandedOn) {
     std::wstring description, edit, required, available, remaining, afterNetwork;
     Box refused;
     std::vector<std::string> handed;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        const HWND panel = Panel(d, IDC_FOLDER_EDIT);
-        ASSERT_NE(panel, nullptr);
-        SaveShot(d, "custom_folder");
-        description = ItemText(panel, IDC_FOLDER_DESCRIPTION);
-        edit = ItemText(panel, IDC_FOLDER_EDIT);
-        required = ItemText(panel, IDC_FOLDER_REQUIRED);
-        available = ItemText(panel, IDC_FOLDER_AVAILABLE);
-        remaining = ItemText(panel, IDC_FOLDER_REMAINING);
-        msi.calls.clear();
-        for (const wchar_t* typed : {L"D", L"D:", L"D:\\", L"D:\\D", L"D:\\Da", L"\\\\server\\share"}) {
-            TypeText(panel, IDC_FOLDER_EDIT, typed);
-        }
-        handed = msi.CallsStartingWith("SetTargetPath");
-        afterNetwork = product->m_strInstallFolder;
-        msi.refusedPathPrefix = L"Q:";
-        // The refusal's box holds the typing until it is answered.
-        std::thread typist([&] { TypeText(panel, IDC_FOLDER_EDIT, L"Q:\\Nowhere"); });
-        refused = AnswerBox(L"Kestrova Driver", IDOK);
-        typist.join();
-        Click(d, IDC_INSTALL);
-    });
+    const INT_PTR result =
+        RunPage([&] { return dialog.DoModal(); },
+                [&] {
+                    const HWND d = WaitForDialog(kCaption);
+                    ASSERT_NE(d, nullptr);
+                    const HWND panel = Panel(d, IDC_FOLDER_EDIT);
+                    ASSERT_NE(panel, nullptr);
+                    SaveShot(d, "custom_folder");
+                    description = ItemText(panel, IDC_FOLDER_DESCRIPTION);
+                    edit = ItemText(panel, IDC_FOLDER_EDIT);
+                    required = ItemText(panel, IDC_FOLDER_REQUIRED);
+                    available = ItemText(panel, IDC_FOLDER_AVAILABLE);
+                    remaining = ItemText(panel, IDC_FOLDER_REMAINING);
+                    msi.calls.clear();
+                    for (const wchar_t* typed : {L"D", L"D:", L"D:\\", L"D:\\D", L"D:\\Da", L"\\\\server\\share"}) {
+                        TypeText(panel, IDC_FOLDER_EDIT, typed);
+                    }
+                    handed = msi.CallsStartingWith("SetTargetPath");
+                    afterNetwork = product->m_strInstallFolder;
+                    msi.refusedPathPrefix = L"Q:";
+                    // The refusal's box holds the typing until it is answered.
+                    std::thread typist([&] { TypeText(panel, IDC_FOLDER_EDIT, L"Q:\\Nowhere"); });
+                    refused = AnswerBox(L"Kestrova Driver", IDOK);
+                    typist.join();
+                    Click(d, IDC_INSTALL);
+                });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(description, L"Kestrova Driver will be installed to the folder on your disk. If you whant install "
-                           L"Kestrova Driver to other location push \"Browse\" and change location.  ");
+    EXPECT_EQ(description,
+              L"Kestrova Driver will be installed to the folder on your disk. If you whant install "
+              L"Kestrova Driver to other location push \"Browse\" and change location.  ");
     EXPECT_EQ(edit, L"C:\\Program Files\\Kestrova\\");
     EXPECT_EQ(required, L"Space required: 10240 KB");
     EXPECT_EQ(available, L"Space available:  200 MB");
     EXPECT_EQ(remaining, L"Space available after product installation: 190 MB");
-    EXPECT_EQ(handed, (std::vector<std::string>{"SetTargetPath INSTALLLOCATION=D:\\", "SetTargetPath INSTALLLOCATION=D:\\D\\",
-                                                "SetTargetPath INSTALLLOCATION=D:\\Da\\"}));
+    EXPECT_EQ(handed,
+              (std::vector<std::string>{"SetTargetPath INSTALLLOCATION=D:\\", "SetTargetPath INSTALLLOCATION=D:\\D\\",
+                                        "SetTargetPath INSTALLLOCATION=D:\\Da\\"}));
     EXPECT_EQ(afterNetwork, L"D:\\Da");
     EXPECT_TRUE(refused.found);
     EXPECT_NE(refused.text.find(L"Error occurred during the operation. Error number: 1606."), std::wstring::npos);
@@ -288,63 +305,69 @@ TEST(StartMenuPanel, TreeOfTheFoldersBesideWithoutFollowingTheLinkCycle) {
     bool rootBoldSelectedExpanded = false, desktopTicked = false;
     Box badName;
     std::vector<std::string> storedAfterBadName;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        SelectTab(d, 1);
-        const HWND panel = Panel(d, IDC_START_MENU_TREE);
-        ASSERT_NE(panel, nullptr);
-        SaveShot(d, "custom_start_menu");
-        const HWND tree = GetDlgItem(panel, IDC_START_MENU_TREE);
-        auto textOf = [&](HTREEITEM item) {
-            wchar_t buf[MAX_PATH] = {};
-            TVITEMW tv{};
-            tv.mask = TVIF_TEXT;
-            tv.hItem = item;
-            tv.pszText = buf;
-            tv.cchTextMax = MAX_PATH;
-            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-            return std::wstring(buf);
-        };
-        auto next = [&](HTREEITEM item, UINT which) {
-            return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, which, reinterpret_cast<LPARAM>(item)));
-        };
-        auto kids = [&](HTREEITEM parent, std::vector<std::wstring>& out) {
-            for (HTREEITEM c = next(parent, TVGN_CHILD); c; c = next(c, TVGN_NEXT)) out.push_back(textOf(c));
-        };
-        auto find = [&](HTREEITEM parent, const std::wstring& t) {
-            for (HTREEITEM c = next(parent, TVGN_CHILD); c; c = next(c, TVGN_NEXT))
-                if (textOf(c) == t) return c;
-            return HTREEITEM{};
-        };
-        name = ItemText(panel, IDC_START_MENU_NAME);
-        text = ItemText(panel, IDC_START_MENU_TEXT);
-        place = ItemText(panel, IDC_START_MENU_PLACE_TEXT);
-        desktopTicked = IsShown(panel, IDC_DESKTOP_SHORTCUT) && IsChecked(panel, IDC_DESKTOP_SHORTCUT);
-        const HTREEITEM root = next(nullptr, TVGN_ROOT);
-        rootText = textOf(root);
-        const UINT state = static_cast<UINT>(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root),
-                                                          TVIS_BOLD | TVIS_EXPANDED));
-        rootBoldSelectedExpanded = (state & TVIS_BOLD) && (state & TVIS_EXPANDED) && next(nullptr, TVGN_CARET) == root;
-        kids(root, children);
-        const HTREEITEM a = find(root, L"A");
-        kids(a, underA);
-        const HTREEITEM b = find(a, L"B");
-        kids(b, underB);
-        // A name that leaves the start menu is refused and nothing is stored.
-        msi.calls.clear();
-        TypeText(panel, IDC_START_MENU_NAME, L"..\\..\\Startup");
-        Click(d, IDC_INSTALL);
-        badName = AnswerBox(L"Kestrova Driver", IDOK);
-        storedAfterBadName = msi.calls;
-        TypeText(panel, IDC_START_MENU_NAME, L"X");
-        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b));
-        SendMessageW(GetDlgItem(panel, IDC_DESKTOP_SHORTCUT), BM_CLICK, 0, 0);
-        Click(d, IDC_INSTALL);
-    });
+    const INT_PTR result =
+        RunPage([&] { return dialog.DoModal(); },
+                [&] {
+                    const HWND d = WaitForDialog(kCaption);
+                    ASSERT_NE(d, nullptr);
+                    SelectTab(d, 1);
+                    const HWND panel = Panel(d, IDC_START_MENU_TREE);
+                    ASSERT_NE(panel, nullptr);
+                    SaveShot(d, "custom_start_menu");
+                    const HWND tree = GetDlgItem(panel, IDC_START_MENU_TREE);
+                    auto textOf = [&](HTREEITEM item) {
+                        wchar_t buf[MAX_PATH] = {};
+                        TVITEMW tv{};
+                        tv.mask = TVIF_TEXT;
+                        tv.hItem = item;
+                        tv.pszText = buf;
+                        tv.cchTextMax = MAX_PATH;
+                        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+                        return std::wstring(buf);
+                    };
+                    auto next = [&](HTREEITEM item, UINT which) {
+                        return reinterpret_cast<HTREEITEM>(
+                            SendMessageW(tree, TVM_GETNEXTITEM, which, reinterpret_cast<LPARAM>(item)));
+                    };
+                    auto kids = [&](HTREEITEM parent, std::vector<std::wstring>& out) {
+                        for (HTREEITEM c = next(parent, TVGN_CHILD); c; c = next(c, TVGN_NEXT))
+                            out.push_back(textOf(c));
+                    };
+                    auto find = [&](HTREEITEM parent, const std::wstring& t) {
+                        for (HTREEITEM c = next(parent, TVGN_CHILD); c; c = next(c, TVGN_NEXT))
+                            if (textOf(c) == t) return c;
+                        return HTREEITEM{};
+                    };
+                    name = ItemText(panel, IDC_START_MENU_NAME);
+                    text = ItemText(panel, IDC_START_MENU_TEXT);
+                    place = ItemText(panel, IDC_START_MENU_PLACE_TEXT);
+                    desktopTicked = IsShown(panel, IDC_DESKTOP_SHORTCUT) && IsChecked(panel, IDC_DESKTOP_SHORTCUT);
+                    const HTREEITEM root = next(nullptr, TVGN_ROOT);
+                    rootText = textOf(root);
+                    const UINT state = static_cast<UINT>(SendMessageW(
+                        tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_BOLD | TVIS_EXPANDED));
+                    rootBoldSelectedExpanded =
+                        (state & TVIS_BOLD) && (state & TVIS_EXPANDED) && next(nullptr, TVGN_CARET) == root;
+                    kids(root, children);
+                    const HTREEITEM a = find(root, L"A");
+                    kids(a, underA);
+                    const HTREEITEM b = find(a, L"B");
+                    kids(b, underB);
+                    // A name that leaves the start menu is refused and nothing is stored.
+                    msi.calls.clear();
+                    TypeText(panel, IDC_START_MENU_NAME, L"..\\..\\Startup");
+                    Click(d, IDC_INSTALL);
+                    badName = AnswerBox(L"Kestrova Driver", IDOK);
+                    storedAfterBadName = msi.calls;
+                    TypeText(panel, IDC_START_MENU_NAME, L"X");
+                    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b));
+                    SendMessageW(GetDlgItem(panel, IDC_DESKTOP_SHORTCUT), BM_CLICK, 0, 0);
+                    Click(d, IDC_INSTALL);
+                });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(name, L"Product");
-    EXPECT_EQ(text, L"Folder for Kestrova Driver will be created in \"Start\" menu.\nYou can change name of this folder.");
+    EXPECT_EQ(text,
+              L"Folder for Kestrova Driver will be created in \"Start\" menu.\nYou can change name of this folder.");
     EXPECT_EQ(place, L"You can place folder for Kestrova Driver in other folder:");
     EXPECT_TRUE(desktopTicked);
     EXPECT_EQ(rootText, L"Programms");
@@ -352,7 +375,7 @@ TEST(StartMenuPanel, TreeOfTheFoldersBesideWithoutFollowingTheLinkCycle) {
     std::sort(children.begin(), children.end());
     EXPECT_EQ(children, (std::vector<std::wstring>{L"A", L"C", L"Product"}));
     EXPECT_EQ(underA, (std::vector<std::wstring>{L"B"}));  // the shortcut file is no folder
-    EXPECT_TRUE(underB.empty());  // the link back up is not walked
+    EXPECT_TRUE(underB.empty());                           // the link back up is not walked
     EXPECT_TRUE(badName.found);
     EXPECT_NE(badName.text.find(L"Error number: 123."), std::wstring::npos);
     EXPECT_TRUE(storedAfterBadName.empty());
@@ -368,12 +391,13 @@ TEST(StartMenuPanel, DesktopBoxHiddenWhenNotOfferedAndReadAsClear) {
     product->m_bDesktopShortcut = true;  // not offered: the box stays clear whatever this says
     CCustomProductDlg dialog(kCaption, product.get(), false, nullptr);
     bool hidden = false;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        hidden = !IsShown(Panel(d, IDC_START_MENU_TREE), IDC_DESKTOP_SHORTCUT);
-        Click(d, IDC_INSTALL);
-    });
+    const INT_PTR result = RunPage([&] { return dialog.DoModal(); },
+                                   [&] {
+                                       const HWND d = WaitForDialog(kCaption);
+                                       ASSERT_NE(d, nullptr);
+                                       hidden = !IsShown(Panel(d, IDC_START_MENU_TREE), IDC_DESKTOP_SHORTCUT);
+                                       Click(d, IDC_INSTALL);
+                                   });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(hidden);
     EXPECT_EQ(msi.properties[L"INSTALLDESKTOPSHORTCUT"], L"0");
@@ -388,21 +412,23 @@ TEST(CustomDialog, FailedDiskCheckKeepsItOpenAndEscapeAsks) {
     CCustomProductDlg dialog(kCaption, product.get(), true, nullptr);
     Box diskFull, question;
     bool openAfterBox = false, openAfterNo = false;
-    const INT_PTR result = RunPage([&] { return dialog.DoModal(); }, [&] {
-        const HWND d = WaitForDialog(kCaption);
-        ASSERT_NE(d, nullptr);
-        Click(d, IDC_INSTALL);
-        diskFull = AnswerBox(L"Kestrova Driver", IDOK);
-        openAfterBox = IsWindowVisible(d) != FALSE;
-        PressKey(d, IDC_INSTALL, VK_ESCAPE);
-        question = AnswerBox(kCaption, IDNO, d);
-        openAfterNo = IsWindowVisible(d) != FALSE;
-        PressKey(d, IDC_INSTALL, VK_ESCAPE);
-        AnswerBox(kCaption, IDYES, d);
-    });
+    const INT_PTR result = RunPage([&] { return dialog.DoModal(); },
+                                   [&] {
+                                       const HWND d = WaitForDialog(kCaption);
+                                       ASSERT_NE(d, nullptr);
+                                       Click(d, IDC_INSTALL);
+                                       diskFull = AnswerBox(L"Kestrova Driver", IDOK);
+                                       openAfterBox = IsWindowVisible(d) != FALSE;
+                                       PressKey(d, IDC_INSTALL, VK_ESCAPE);
+                                       question = AnswerBox(kCaption, IDNO, d);
+                                       openAfterNo = IsWindowVisible(d) != FALSE;
+                                       PressKey(d, IDC_INSTALL, VK_ESCAPE);
+                                       AnswerBox(kCaption, IDYES, d);
+                                   });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(diskFull.found);
-    EXPECT_EQ(diskFull.text, L"Error occurred during the operation. Error number: 112. Error description: system text 112\r\n ");
+    EXPECT_EQ(diskFull.text,
+              L"Error occurred during the operation. Error number: 112. Error description: system text 112\r\n ");
     EXPECT_TRUE(openAfterBox);
     EXPECT_EQ(question.text, L"Are you sure you want to cancel?");
     EXPECT_TRUE(openAfterNo);

@@ -84,11 +84,11 @@ TEST(ComponentRules, TickAndUntickByInstalledAndActionState) {
         std::int32_t after;
     };
     const Case cases[] = {
-        {1, 1, true, FeatureCall::Select, 2},   {1, 0, true, FeatureCall::Select, 2},
+        {1, 1, true, FeatureCall::Select, 2},    {1, 0, true, FeatureCall::Select, 2},
         {1, 2, false, FeatureCall::Deselect, 0}, {1, 1, false, FeatureCall::None, 1},
-        {2, 1, true, FeatureCall::Select, 0},   {2, 0, true, FeatureCall::None, 0},
+        {2, 1, true, FeatureCall::Select, 0},    {2, 0, true, FeatureCall::None, 0},
         {2, 0, false, FeatureCall::Deselect, 1}, {2, 2, false, FeatureCall::Deselect, 1},
-        {0, 1, true, FeatureCall::None, 1},     {0, 2, false, FeatureCall::None, 2},
+        {0, 1, true, FeatureCall::None, 1},      {0, 2, false, FeatureCall::None, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.installed << "/" << c.action << (c.checked ? " tick" : " untick"));
@@ -125,8 +125,9 @@ TEST(FolderRules, OnlyADrivePathWithItsBackslashIsHandedOn) {
         bool accepted;
     };
     const Case cases[] = {
-        {L"D", false}, {L"D:", false}, {L"D:\\", true}, {L"D:\\D", true}, {L"D:\\Data", true},
-        {L"\\\\server\\share", false}, {L"Data\\Sub", false}, {L"D:Data", false}, {L"", false},
+        {L"D", false},         {L"D:", false},      {L"D:\\", true},
+        {L"D:\\D", true},      {L"D:\\Data", true}, {L"\\\\server\\share", false},
+        {L"Data\\Sub", false}, {L"D:Data", false},  {L"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));

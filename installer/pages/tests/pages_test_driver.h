@@ -69,7 +69,6 @@ struct FeatureRow {
     int installed, action;  // installer states: 2 absent, 3 local
     int attributes;
 };
-std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureRow>& features,
-                                         bool startMenu = true);
+std::unique_ptr<CMsiProduct> MakeProduct(PagesMsi& msi, const std::vector<FeatureRow>& features, bool startMenu = true);
 
 }  // namespace perivox::test

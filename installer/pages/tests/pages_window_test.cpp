@@ -32,27 +32,29 @@ public:
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PagesEnvironment);
 
-const char kLicence[] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0 Licence words for the Kestrova driver.\\par "
-                        "Second paragraph of the licence.\\par}";
+const char kLicence[] =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0 Licence words for the Kestrova driver.\\par "
+    "Second paragraph of the licence.\\par}";
 
 TEST(LicencePage, NextOnlyWhileTheTermsAreAccepted) {
     CLicenseAgreementDlg page(kCaption, kLicence, sizeof kLicence - 1, nullptr);
     bool shownDisabled = false, enabledByTick = false, disabledByUntick = false;
     std::wstring licence, title;
-    const INT_PTR result = RunPage([&] { return page.DoModal(); }, [&] {
-        const HWND p = WaitForDialog(kCaption);
-        ASSERT_NE(p, nullptr);
-        SaveShot(p, "license_page");
-        title = ItemText(p, IDC_PAGE_TITLE);
-        licence = ItemText(p, IDC_LICENSE_VIEW);
-        shownDisabled = !IsEnabled(p, IDOK);
-        SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
-        enabledByTick = IsEnabled(p, IDOK);
-        SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
-        disabledByUntick = !IsEnabled(p, IDOK);
-        SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
-        Click(p, IDOK);
-    });
+    const INT_PTR result = RunPage([&] { return page.DoModal(); },
+                                   [&] {
+                                       const HWND p = WaitForDialog(kCaption);
+                                       ASSERT_NE(p, nullptr);
+                                       SaveShot(p, "license_page");
+                                       title = ItemText(p, IDC_PAGE_TITLE);
+                                       licence = ItemText(p, IDC_LICENSE_VIEW);
+                                       shownDisabled = !IsEnabled(p, IDOK);
+                                       SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
+                                       enabledByTick = IsEnabled(p, IDOK);
+                                       SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
+                                       disabledByUntick = !IsEnabled(p, IDOK);
+                                       SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
+                                       Click(p, IDOK);
+                                   });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(title, L"License agreement");
     EXPECT_NE(licence.find(L"Licence words for the Kestrova driver."), std::wstring::npos);
@@ -67,17 +69,19 @@ TEST(LicencePage, EscapeAsksAndNoKeepsThePageAsItWas) {
     CLicenseAgreementDlg page(kCaption, nullptr, 0, nullptr);
     Box first, second;
     bool stillTicked = false;
-    const INT_PTR result = RunPage([&] { return page.DoModal(); }, [&] {
-        const HWND p = WaitForDialog(kCaption);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(ItemText(p, IDC_LICENSE_VIEW), L"");  // no licence row: an empty view
-        SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
-        PressKey(p, IDC_LICENSE_ACCEPT, VK_ESCAPE);
-        first = AnswerBox(kCaption, IDNO, p);
-        stillTicked = IsChecked(p, IDC_LICENSE_ACCEPT) && IsEnabled(p, IDOK) && IsWindowVisible(p);
-        PostMessageW(p, WM_CLOSE, 0, 0);  // the close box takes the same way
-        second = AnswerBox(kCaption, IDYES, p);
-    });
+    const INT_PTR result = RunPage([&] { return page.DoModal(); },
+                                   [&] {
+                                       const HWND p = WaitForDialog(kCaption);
+                                       ASSERT_NE(p, nullptr);
+                                       EXPECT_EQ(ItemText(p, IDC_LICENSE_VIEW), L"");  // no licence row: an empty view
+                                       SendMessageW(GetDlgItem(p, IDC_LICENSE_ACCEPT), BM_CLICK, 0, 0);
+                                       PressKey(p, IDC_LICENSE_ACCEPT, VK_ESCAPE);
+                                       first = AnswerBox(kCaption, IDNO, p);
+                                       stillTicked =
+                                           IsChecked(p, IDC_LICENSE_ACCEPT) && IsEnabled(p, IDOK) && IsWindowVisible(p);
+                                       PostMessageW(p, WM_CLOSE, 0, 0);  // the close box takes the same way
+                                       second = AnswerBox(kCaption, IDYES, p);
+                                   });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(first.found);
     EXPECT_EQ(first.text, L"Are you sure you want to cancel?");
@@ -93,17 +97,18 @@ TEST(SetupTypePage, EnterInstallsNowAndCustomAsksForTheDialog) {
     for (const Case c : {Case{false, FALSE}, Case{true, TRUE}}) {
         CSetupTypeDlg page(kCaption, nullptr);
         std::wstring title;
-        const INT_PTR result = RunPage([&] { return page.DoModal(); }, [&] {
-            const HWND p = WaitForDialog(kCaption);
-            ASSERT_NE(p, nullptr);
-            if (!c.custom) SaveShot(p, "setup_type_page");
-            title = ItemText(p, IDC_PAGE_TITLE);
-            if (c.custom) {
-                Click(p, IDC_CUSTOM);
-            } else {
-                PressKey(p, IDC_INSTALL_NOW, VK_RETURN);
-            }
-        });
+        const INT_PTR result = RunPage([&] { return page.DoModal(); },
+                                       [&] {
+                                           const HWND p = WaitForDialog(kCaption);
+                                           ASSERT_NE(p, nullptr);
+                                           if (!c.custom) SaveShot(p, "setup_type_page");
+                                           title = ItemText(p, IDC_PAGE_TITLE);
+                                           if (c.custom) {
+                                               Click(p, IDC_CUSTOM);
+                                           } else {
+                                               PressKey(p, IDC_INSTALL_NOW, VK_RETURN);
+                                           }
+                                       });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(page.customSelected, c.selected);
         EXPECT_EQ(title, L"Setup type");
@@ -113,14 +118,15 @@ TEST(SetupTypePage, EnterInstallsNowAndCustomAsksForTheDialog) {
 TEST(WelcomeAndUpdatePages, ShowTheFormattedTextsAndGoOn) {
     CSimpleInstallWelcomeDlg welcome(kCaption, L"Kestrova Special", nullptr);
     std::wstring welcomeText, welcomeTitle;
-    EXPECT_EQ(RunPage([&] { return welcome.DoModal(); }, [&] {
-                  const HWND p = WaitForDialog(kCaption);
-                  ASSERT_NE(p, nullptr);
-                  SaveShot(p, "welcome_page");
-                  welcomeText = ItemText(p, IDC_WELCOME_TEXT);
-                  welcomeTitle = ItemText(p, IDC_PAGE_TITLE);
-                  Click(p, IDOK);
-              }),
+    EXPECT_EQ(RunPage([&] { return welcome.DoModal(); },
+                      [&] {
+                          const HWND p = WaitForDialog(kCaption);
+                          ASSERT_NE(p, nullptr);
+                          SaveShot(p, "welcome_page");
+                          welcomeText = ItemText(p, IDC_WELCOME_TEXT);
+                          welcomeTitle = ItemText(p, IDC_PAGE_TITLE);
+                          Click(p, IDOK);
+                      }),
               IDOK);
     EXPECT_EQ(welcomeText, L"This wizard will install Kestrova Special.\n\nClick Next to continue.");
     EXPECT_EQ(welcomeTitle, L"Welcome");
@@ -128,14 +134,15 @@ TEST(WelcomeAndUpdatePages, ShowTheFormattedTextsAndGoOn) {
     CUpdateProductDlg update(kCaption, L"1.0.3", L"2.1.0", nullptr);
     std::wstring updateText;
     bool ownerless = false;
-    EXPECT_EQ(RunPage([&] { return update.DoModal(); }, [&] {
-                  const HWND p = WaitForDialog(kCaption);
-                  ASSERT_NE(p, nullptr);
-                  SaveShot(p, "update_page");
-                  updateText = ItemText(p, IDC_UPDATE_TEXT);
-                  ownerless = GetWindow(p, GW_OWNER) == nullptr;
-                  Click(p, IDOK);
-              }),
+    EXPECT_EQ(RunPage([&] { return update.DoModal(); },
+                      [&] {
+                          const HWND p = WaitForDialog(kCaption);
+                          ASSERT_NE(p, nullptr);
+                          SaveShot(p, "update_page");
+                          updateText = ItemText(p, IDC_UPDATE_TEXT);
+                          ownerless = GetWindow(p, GW_OWNER) == nullptr;
+                          Click(p, IDOK);
+                      }),
               IDOK);
     EXPECT_EQ(updateText, L"Product will be update from version 1.0.3 to version 2.1.0");
     EXPECT_TRUE(ownerless);
@@ -166,22 +173,23 @@ TEST(MaintenancePage, ChoicesFollowTheTableAndContinueReturnsTheChecked) {
         CMaintenaceDlg page(kCaption, c.single, c.simple, nullptr);
         bool modify = false, repair = false, remove = false, removeTextShown = false;
         int repairTop = 0, movedRemoveTop = 0;
-        const INT_PTR result = RunPage([&] { return page.DoModal(); }, [&] {
-            const HWND p = WaitForDialog(kCaption);
-            ASSERT_NE(p, nullptr);
-            if (!c.single && !c.simple) {
-                SaveShot(p, "maintenance_page");
-                modifyTop = ClientTop(p, IDC_CHOICE_MODIFY);
-                removeTop = ClientTop(p, IDC_CHOICE_REMOVE);
-            }
-            repairTop = ClientTop(p, IDC_CHOICE_REPAIR);
-            movedRemoveTop = ClientTop(p, IDC_CHOICE_REMOVE);
-            modify = IsShown(p, IDC_CHOICE_MODIFY) && IsShown(p, IDC_CHOICE_MODIFY_TEXT);
-            repair = IsShown(p, IDC_CHOICE_REPAIR) && IsShown(p, IDC_CHOICE_REPAIR_TEXT);
-            remove = IsShown(p, IDC_CHOICE_REMOVE);
-            removeTextShown = IsShown(p, IDC_CHOICE_REMOVE_TEXT);
-            Click(p, IDOK);
-        });
+        const INT_PTR result = RunPage([&] { return page.DoModal(); },
+                                       [&] {
+                                           const HWND p = WaitForDialog(kCaption);
+                                           ASSERT_NE(p, nullptr);
+                                           if (!c.single && !c.simple) {
+                                               SaveShot(p, "maintenance_page");
+                                               modifyTop = ClientTop(p, IDC_CHOICE_MODIFY);
+                                               removeTop = ClientTop(p, IDC_CHOICE_REMOVE);
+                                           }
+                                           repairTop = ClientTop(p, IDC_CHOICE_REPAIR);
+                                           movedRemoveTop = ClientTop(p, IDC_CHOICE_REMOVE);
+                                           modify = IsShown(p, IDC_CHOICE_MODIFY) && IsShown(p, IDC_CHOICE_MODIFY_TEXT);
+                                           repair = IsShown(p, IDC_CHOICE_REPAIR) && IsShown(p, IDC_CHOICE_REPAIR_TEXT);
+                                           remove = IsShown(p, IDC_CHOICE_REMOVE);
+                                           removeTextShown = IsShown(p, IDC_CHOICE_REMOVE_TEXT);
+                                           Click(p, IDOK);
+                                       });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(page.choice, c.choice);
         EXPECT_EQ(modify, c.modify);
@@ -202,13 +210,16 @@ TEST(MaintenancePage, ChoicesFollowTheTableAndContinueReturnsTheChecked) {
 TEST(MaintenancePage, AClickedChoiceIsTheOneReturned) {
     CMaintenaceDlg page(kCaption, false, false, nullptr);
     bool onlyRepair = false;
-    const INT_PTR result = RunPage([&] { return page.DoModal(); }, [&] {
-        const HWND p = WaitForDialog(kCaption);
-        ASSERT_NE(p, nullptr);
-        SendMessageW(GetDlgItem(p, IDC_CHOICE_REPAIR), BM_CLICK, 0, 0);
-        onlyRepair = IsChecked(p, IDC_CHOICE_REPAIR) && !IsChecked(p, IDC_CHOICE_MODIFY) && !IsChecked(p, IDC_CHOICE_REMOVE);
-        Click(p, IDOK);
-    });
+    const INT_PTR result = RunPage([&] { return page.DoModal(); },
+                                   [&] {
+                                       const HWND p = WaitForDialog(kCaption);
+                                       ASSERT_NE(p, nullptr);
+                                       SendMessageW(GetDlgItem(p, IDC_CHOICE_REPAIR), BM_CLICK, 0, 0);
+                                       onlyRepair = IsChecked(p, IDC_CHOICE_REPAIR) &&
+                                                    !IsChecked(p, IDC_CHOICE_MODIFY) &&
+                                                    !IsChecked(p, IDC_CHOICE_REMOVE);
+                                       Click(p, IDOK);
+                                   });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(onlyRepair);
     EXPECT_EQ(page.choice, 2);

@@ -34,8 +34,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = std::filesystem::path(argv[2]) / "png_decode_fuzz";
     std::filesystem::create_directories(folder);
     std::mt19937 rng(1028);
-    struct Kind { int colorType; std::vector<int> depths; };
-    const std::vector<Kind> kinds = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    struct Kind {
+        int colorType;
+        std::vector<int> depths;
+    };
+    const std::vector<Kind> kinds = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
     int n = 0;
     bool ok = true;
     for (const Kind& k : kinds) {
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
         for (int x = 0; x < 16; ++x) grey.push_back(static_cast<std::uint8_t>(x / 3 * 40));
     }
     for (Block b : {Block::Stored, Block::Fixed, Block::Dynamic}) {
-        ok &= writeSeed(folder, n++, perivox::test::pngImage(perivox::test::ihdr(1, 1, 8, 2), {0, 255, 255, 255}, {}, b));
+        ok &=
+            writeSeed(folder, n++, perivox::test::pngImage(perivox::test::ihdr(1, 1, 8, 2), {0, 255, 255, 255}, {}, b));
         ok &= writeSeed(folder, n++, perivox::test::pngImage(perivox::test::ihdr(16, 4, 8, 0), grey, {}, b));
     }
     if (!ok) {

@@ -60,19 +60,44 @@ TEST(PngDecoder, EveryColourTypeAndDepthToRgba) {
     };
     const std::vector<Case> cases = {
         {"grey 1", ihdr(3, 1, 1, 0), {0, 0b10100000}, {}, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
-        {"grey 2", ihdr(4, 1, 2, 0), {0, 0b00011011}, {}, {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+        {"grey 2",
+         ihdr(4, 1, 2, 0),
+         {0, 0b00011011},
+         {},
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
         {"grey 4 with key 9", ihdr(2, 1, 4, 0), {0, 0x9F}, {{"tRNS", {0, 9}}}, {153, 153, 153, 0, 255, 255, 255, 255}},
         {"grey 8 with key 7", ihdr(2, 1, 8, 0), {0, 7, 8}, {{"tRNS", {0, 7}}}, {7, 7, 7, 0, 8, 8, 8, 255}},
-        {"grey 16 key whole sample", ihdr(3, 1, 16, 0), {0, 0x12, 0x34, 0x12, 0x35, 0xFF, 0x00}, {{"tRNS", {0x12, 0x34}}},
+        {"grey 16 key whole sample",
+         ihdr(3, 1, 16, 0),
+         {0, 0x12, 0x34, 0x12, 0x35, 0xFF, 0x00},
+         {{"tRNS", {0x12, 0x34}}},
          {0x12, 0x12, 0x12, 0, 0x12, 0x12, 0x12, 255, 0xFF, 0xFF, 0xFF, 255}},
-        {"rgb 8 with key", ihdr(2, 1, 8, 2), {0, 1, 2, 3, 1, 2, 4}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}, {1, 2, 3, 0, 1, 2, 4, 255}},
-        {"rgb 16 high bytes and key", ihdr(2, 1, 16, 2), {0, 1, 9, 2, 9, 3, 9, 1, 9, 2, 9, 3, 8}, {{"tRNS", {1, 9, 2, 9, 3, 9}}},
+        {"rgb 8 with key",
+         ihdr(2, 1, 8, 2),
+         {0, 1, 2, 3, 1, 2, 4},
+         {{"tRNS", {0, 1, 0, 2, 0, 3}}},
+         {1, 2, 3, 0, 1, 2, 4, 255}},
+        {"rgb 16 high bytes and key",
+         ihdr(2, 1, 16, 2),
+         {0, 1, 9, 2, 9, 3, 9, 1, 9, 2, 9, 3, 8},
+         {{"tRNS", {1, 9, 2, 9, 3, 9}}},
          {1, 2, 3, 0, 1, 2, 3, 255}},
-        {"palette 1", ihdr(2, 1, 1, 3), {0, 0b01000000}, {{"PLTE", plte({10, 20, 30, 40, 50, 60})}}, {10, 20, 30, 255, 40, 50, 60, 255}},
-        {"palette 2 with alpha", ihdr(2, 1, 2, 3), {0, 0b10010000}, {{"PLTE", plte({1, 1, 1, 2, 2, 2, 3, 3, 3})}, {"tRNS", {100, 50}}},
+        {"palette 1",
+         ihdr(2, 1, 1, 3),
+         {0, 0b01000000},
+         {{"PLTE", plte({10, 20, 30, 40, 50, 60})}},
+         {10, 20, 30, 255, 40, 50, 60, 255}},
+        {"palette 2 with alpha",
+         ihdr(2, 1, 2, 3),
+         {0, 0b10010000},
+         {{"PLTE", plte({1, 1, 1, 2, 2, 2, 3, 3, 3})}, {"tRNS", {100, 50}}},
          {3, 3, 3, 255, 2, 2, 2, 50}},
         {"palette 4", ihdr(1, 1, 4, 3), {0, 0x10}, {{"PLTE", plte({0, 0, 0, 9, 8, 7})}}, {9, 8, 7, 255}},
-        {"palette 8, later PLTE wins", ihdr(1, 1, 8, 3), {0, 1}, {{"PLTE", plte({5, 5, 5})}, {"PLTE", plte({1, 1, 1, 6, 7, 8})}}, {6, 7, 8, 255}},
+        {"palette 8, later PLTE wins",
+         ihdr(1, 1, 8, 3),
+         {0, 1},
+         {{"PLTE", plte({5, 5, 5})}, {"PLTE", plte({1, 1, 1, 6, 7, 8})}},
+         {6, 7, 8, 255}},
         {"grey alpha 8", ihdr(1, 1, 8, 4), {0, 33, 44}, {}, {33, 33, 33, 44}},
         {"grey alpha 16", ihdr(1, 1, 16, 4), {0, 33, 1, 44, 2}, {}, {33, 33, 33, 44}},
         {"rgba 16", ihdr(1, 1, 16, 6), {0, 1, 0, 2, 0, 3, 0, 4, 0}, {}, {1, 2, 3, 4}},
@@ -96,13 +121,16 @@ TEST(PngDecoder, SubByteRowsStartOnAByte) {
 TEST(PngDecoder, FiltersOnTheSecondLine) {
     // Grey 8, 3 x 2; the first line 10 20 30 unfiltered; the second always decodes to
     // 12 25 40, filtered by hand with each type.
-    struct Case { std::uint8_t type; Bytes line; };
+    struct Case {
+        std::uint8_t type;
+        Bytes line;
+    };
     const std::vector<Case> cases = {
         {0, {12, 25, 40}},
-        {1, {12, 13, 15}},                      // minus the left byte
-        {2, {2, 5, 10}},                        // minus the byte above
+        {1, {12, 13, 15}},  // minus the left byte
+        {2, {2, 5, 10}},    // minus the byte above
         {3, {12 - 5, 25 - (12 + 20) / 2, 40 - (25 + 30) / 2}},
-        {4, {12 - 10, 25 - 20, 40 - 30}},       // Paeth picks above in each place here
+        {4, {12 - 10, 25 - 20, 40 - 30}},  // Paeth picks above in each place here
     };
     for (const Case& c : cases) {
         const Bytes rows = {0, 10, 20, 30, c.type, c.line[0], c.line[1], c.line[2]};
@@ -122,7 +150,7 @@ TEST(PngDecoder, Adam7PlacesEachPassItsPixels) {
     const Bytes passes = {0, 0,            // pass 1
                           0, 2,            // pass 4
                           0, 20, 22,       // pass 5
-                          0, 1, 0, 21,     // pass 6: two lines of one pixel
+                          0, 1,  0,  21,   // pass 6: two lines of one pixel
                           0, 10, 11, 12};  // pass 7
     const Result r = decode(pngImage(ihdr(3, 3, 8, 0, 1), passes));
     ASSERT_EQ(r.error, 0);
@@ -146,12 +174,13 @@ TEST(PngDecoder, ChunkWalk) {
     EXPECT_EQ(decode(pngImage(header, {0, 9}, {{"TeXt", {1, 2, 3}}})).error, e::kUnknownCritical);
     // Two IDAT chunks are one stream.
     Bytes z = zlib({0, 9});
-    const Bytes split = pngFile(header, {{"IDAT", Bytes(z.begin(), z.begin() + 3)}, {"IDAT", Bytes(z.begin() + 3, z.end())}});
+    const Bytes split =
+        pngFile(header, {{"IDAT", Bytes(z.begin(), z.begin() + 3)}, {"IDAT", Bytes(z.begin() + 3, z.end())}});
     EXPECT_EQ(decode(split).pixels, (Bytes{9, 9, 9, 255}));
     // Wrong CRCs and a wrong check value change nothing; nor do bytes after IEND.
     Bytes bad = pngImage(header, {0, 9});
-    for (std::size_t i = 29; i < 33; ++i) bad[i] ^= 0xFF;              // IHDR's CRC
-    bad[bad.size() - 16 - 1] ^= 0xFF;                                 // the IDAT's Adler-32
+    for (std::size_t i = 29; i < 33; ++i) bad[i] ^= 0xFF;  // IHDR's CRC
+    bad[bad.size() - 16 - 1] ^= 0xFF;                      // the IDAT's Adler-32
     bad.insert(bad.end(), {1, 2, 3});
     EXPECT_EQ(decode(bad).pixels, (Bytes{9, 9, 9, 255}));
 }
@@ -180,7 +209,11 @@ TEST(PngDecoder, ErrorCodes) {
     Bytes longChunk = Bytes(good.begin(), good.begin() + 33);
     longChunk.insert(longChunk.end(), {0x80, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0});
 
-    struct Case { const char* name; Bytes file; int error; };
+    struct Case {
+        const char* name;
+        Bytes file;
+        int error;
+    };
     const std::vector<Case> cases = {
         {"empty", {}, e::kEmptyInput},
         {"28 bytes", Bytes(good.begin(), good.begin() + 28), e::kPngTooShort},
@@ -200,14 +233,20 @@ TEST(PngDecoder, ErrorCodes) {
         {"filter type 5", pngImage(ihdr(1, 1, 8, 2), {5, 1, 2, 3}), e::kFilterType},
         {"257 palette entries", pngImage(ihdr(1, 1, 8, 3), {0, 0}, {{"PLTE", Bytes(771, 0)}}), e::kPaletteTooLarge},
         {"tRNS before PLTE", pngImage(ihdr(1, 1, 8, 3), {0, 0}, {{"tRNS", {1}}, {"PLTE", pal}}), e::kTrnsPalette},
-        {"tRNS longer than palette", pngImage(ihdr(1, 1, 8, 3), {0, 0}, {{"PLTE", pal}, {"tRNS", {1, 2}}}), e::kTrnsPalette},
+        {"tRNS longer than palette", pngImage(ihdr(1, 1, 8, 3), {0, 0}, {{"PLTE", pal}, {"tRNS", {1, 2}}}),
+         e::kTrnsPalette},
         {"tRNS grey 3 bytes", pngImage(ihdr(1, 1, 8, 0), {0, 0}, {{"tRNS", {0, 0, 0}}}), e::kTrnsGrey},
         {"tRNS rgb 4 bytes", pngImage(ihdr(1, 1, 8, 2), {0, 0, 0, 0}, {{"tRNS", {0, 0, 0, 0}}}), e::kTrnsRgb},
         {"tRNS grey alpha", pngImage(ihdr(1, 1, 8, 4), {0, 0, 0}, {{"tRNS", {0, 0}}}), e::kTrnsWithAlpha},
         {"tRNS rgba", pngImage(ihdr(1, 1, 8, 6), {0, 0, 0, 0, 0}, {{"tRNS", {0, 0}}}), e::kTrnsWithAlpha},
         {"8-bit index 1 of 1", pngImage(ihdr(1, 1, 8, 3), {0, 1}, {{"PLTE", pal}}), e::kPaletteIndex8},
         {"4-bit index without PLTE", pngImage(ihdr(1, 1, 4, 3), {0, 0}), e::kPaletteIndexLow},
-        {"zlib check", [&] { Bytes b = pngFile(ihdr(1, 1, 8, 0), {{"IDAT", {0x78, 0x9D, 3, 0}}}); return b; }(), e::kZlibCheck},
+        {"zlib check",
+         [&] {
+             Bytes b = pngFile(ihdr(1, 1, 8, 0), {{"IDAT", {0x78, 0x9D, 3, 0}}});
+             return b;
+         }(),
+         e::kZlibCheck},
         {"no IDAT", pngFile(ihdr(1, 1, 8, 0), {}), e::kZlibTooShort},
         {"scanlines short", pngImage(ihdr(2, 2, 8, 0), {0, 1, 2, 0, 3}), e::kScanlinesShort},
         {"interlaced scanlines short", pngImage(ihdr(3, 3, 8, 0, 1), {0, 0, 0, 2, 0, 20, 22}), e::kScanlinesShort},

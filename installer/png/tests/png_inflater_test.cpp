@@ -29,7 +29,8 @@ Bytes sample(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b(n);
     // Runs and repeats mixed with noise, so matches of every length and distance occur.
-    for (std::size_t i = 0; i < n; ++i) b[i] = (rng() % 4 == 0 || i < 40) ? static_cast<std::uint8_t>(rng()) : b[i - 1 - rng() % 40];
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = (rng() % 4 == 0 || i < 40) ? static_cast<std::uint8_t>(rng()) : b[i - 1 - rng() % 40];
     return b;
 }
 
@@ -53,10 +54,10 @@ TEST(PngInflater, BlocksFollowUntilTheFinalOne) {
     w.bits(3, 16), w.bits(0xFFFC, 16);
     for (std::uint8_t c : {'a', 'b', 'c'}) w.bits(c, 8);
     w.bits(1, 1), w.bits(1, 2);
-    w.code(0x30 + 'x', 8);          // literal 'x'
-    w.code(0x01, 7);                // length symbol 257: 3
-    w.code(3, 5);                   // distance symbol 3: 4
-    w.code(0, 7);                   // end of block
+    w.code(0x30 + 'x', 8);  // literal 'x'
+    w.code(0x01, 7);        // length symbol 257: 3
+    w.code(3, 5);           // distance symbol 3: 4
+    w.code(0, 7);           // end of block
     Bytes out;
     ASSERT_EQ(inflate(zlibWrap(w.bytes(), {}), &out), 0);
     EXPECT_EQ(out, (Bytes{'a', 'b', 'c', 'x', 'a', 'b', 'c'}));
@@ -64,10 +65,13 @@ TEST(PngInflater, BlocksFollowUntilTheFinalOne) {
 
 TEST(PngInflater, ZlibHeader) {
     const Bytes body = deflate({1, 2, 3}, Block::Fixed);
-    struct Case { std::uint8_t b0, b1; int error; };
-    for (const Case c : {Case{0x78, 0x9C, 0}, Case{0x78, 0x01, 0}, Case{0x78, 0x9D, e::kZlibCheck},
-                         Case{0x88, 0x1C, e::kZlibMethod}, Case{0x79, 0x18, e::kZlibMethod},
-                         Case{0x78, 0xBB, e::kZlibDictionary}}) {
+    struct Case {
+        std::uint8_t b0, b1;
+        int error;
+    };
+    for (const Case c :
+         {Case{0x78, 0x9C, 0}, Case{0x78, 0x01, 0}, Case{0x78, 0x9D, e::kZlibCheck}, Case{0x88, 0x1C, e::kZlibMethod},
+          Case{0x79, 0x18, e::kZlibMethod}, Case{0x78, 0xBB, e::kZlibDictionary}}) {
         Bytes z = {c.b0, c.b1};
         z.insert(z.end(), body.begin(), body.end());
         EXPECT_EQ(inflate(z), c.error) << std::hex << int(c.b0) << " " << int(c.b1);
@@ -101,51 +105,82 @@ void dynamicHead(BitWriter& w, int hlit = 257, int hdist = 1) {
 void cl(BitWriter& w, int symbol) { w.code(symbol == 5 ? 0 : symbol == 8 ? 1 : symbol == 9 ? 2 : 3, 2); }
 
 TEST(PngInflater, MalformedStreams) {
-    struct Case { const char* name; Bytes z; int error; };
+    struct Case {
+        const char* name;
+        Bytes z;
+        int error;
+    };
     const Bytes fixedAbc = zlib({'a', 'b', 'c'}, Block::Fixed);
     const std::vector<Case> cases = {
         {"no block header", {0x78, 0x9C}, e::kBlockHeaderPastEnd},
         {"block type 3", stream([](BitWriter& w) { w.bits(1, 1), w.bits(3, 2); }), e::kBlockType3},
-        {"stored NLEN", stream([](BitWriter& w) { w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(2, 16), w.bits(2, 16), w.bits(0, 16); }), e::kStoredLength},
-        {"stored header cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(2, 16), w.bits(0xFD, 8); }), e::kBlockHeaderPastEnd},
-        {"stored data cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(5, 16), w.bits(0xFFFA, 16), w.bits(1, 8); }), e::kStoredPastEnd},
+        {"stored NLEN", stream([](BitWriter& w) {
+             w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(2, 16), w.bits(2, 16), w.bits(0, 16);
+         }),
+         e::kStoredLength},
+        {"stored header cut",
+         stream([](BitWriter& w) { w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(2, 16), w.bits(0xFD, 8); }),
+         e::kBlockHeaderPastEnd},
+        {"stored data cut", stream([](BitWriter& w) {
+             w.bits(1, 1), w.bits(0, 2), w.alignToByte(), w.bits(5, 16), w.bits(0xFFFA, 16), w.bits(1, 8);
+         }),
+         e::kStoredPastEnd},
         {"fixed block cut", Bytes(fixedAbc.begin(), fixedAbc.begin() + 4), e::kHuffmanEnd},
-        {"distance before the start", stream([](BitWriter& w) { w.bits(1, 1), w.bits(1, 2), w.code(0x30 + 'x', 8), w.code(1, 7), w.code(1, 5), w.code(0, 7); }), e::kDistanceTooFar},
-        {"distance symbol 30", stream([](BitWriter& w) { w.bits(1, 1), w.bits(1, 2), w.code(0x30, 8), w.code(1, 7), w.code(30, 5), w.code(0, 7); }), e::kDistanceSymbol},
+        {"distance before the start", stream([](BitWriter& w) {
+             w.bits(1, 1), w.bits(1, 2), w.code(0x30 + 'x', 8), w.code(1, 7), w.code(1, 5), w.code(0, 7);
+         }),
+         e::kDistanceTooFar},
+        {"distance symbol 30", stream([](BitWriter& w) {
+             w.bits(1, 1), w.bits(1, 2), w.code(0x30, 8), w.code(1, 7), w.code(30, 5), w.code(0, 7);
+         }),
+         e::kDistanceSymbol},
         // A 9-bit literal, then length symbol 284 (5 extra bits) with 4 padding bits left.
-        {"length extra bits cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(1, 2), w.code(0x190 + 56, 9), w.code(0xC4, 8); }), e::kExtraBitsPastEnd},
+        {"length extra bits cut",
+         stream([](BitWriter& w) { w.bits(1, 1), w.bits(1, 2), w.code(0x190 + 56, 9), w.code(0xC4, 8); }),
+         e::kExtraBitsPastEnd},
         {"distance extra bits cut", stream([](BitWriter& w) {
              w.bits(1, 1), w.bits(1, 2);
              for (int i = 0; i < 7; ++i) w.code(0x30, 8);
              w.code(1, 7), w.code(29, 5);  // 13 extra bits wanted, fewer left
-         }), e::kExtraBitsPastEnd},
-        {"dynamic counts cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(2, 2), w.bits(0, 5); }), e::kDynamicHeaderPastEnd},
-        {"code-length lengths cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(2, 2), w.bits(0, 5), w.bits(0, 5), w.bits(15, 4), w.bits(0, 16); }), e::kDynamicHeaderPastEnd},
-        {"repeat before any length", stream([](BitWriter& w) { dynamicHead(w), cl(w, 16), w.bits(0, 2); }), e::kRepeatWithoutLength},
+         }),
+         e::kExtraBitsPastEnd},
+        {"dynamic counts cut", stream([](BitWriter& w) { w.bits(1, 1), w.bits(2, 2), w.bits(0, 5); }),
+         e::kDynamicHeaderPastEnd},
+        {"code-length lengths cut", stream([](BitWriter& w) {
+             w.bits(1, 1), w.bits(2, 2), w.bits(0, 5), w.bits(0, 5), w.bits(15, 4), w.bits(0, 16);
+         }),
+         e::kDynamicHeaderPastEnd},
+        {"repeat before any length", stream([](BitWriter& w) { dynamicHead(w), cl(w, 16), w.bits(0, 2); }),
+         e::kRepeatWithoutLength},
         // 55 bits used: one padding bit where the count needs two.
-        {"repeat count cut", stream([](BitWriter& w) { dynamicHead(w), cl(w, 8), cl(w, 8), cl(w, 8), cl(w, 16); }), e::kRepeatCountPastEnd},
+        {"repeat count cut", stream([](BitWriter& w) { dynamicHead(w), cl(w, 8), cl(w, 8), cl(w, 8), cl(w, 16); }),
+         e::kRepeatCountPastEnd},
         {"repeat past the codes", stream([](BitWriter& w) {
              dynamicHead(w);
              for (int i = 0; i < 256; ++i) cl(w, 8);
              cl(w, 16), w.bits(3, 2);  // six more than the 258 codes
-         }), e::kRepeatPastEnd},
+         }),
+         e::kRepeatPastEnd},
         {"code-length tree left", stream([](BitWriter& w) {
              // Code-length code: only 8, one bit; the other bit leads nowhere.
              w.bits(1, 1), w.bits(2, 2), w.bits(0, 5), w.bits(0, 5), w.bits(1, 4);
              for (int l : {0, 0, 0, 0, 1}) w.bits(l, 3);
              w.bits(1, 1);
-         }), e::kHuffmanOutsideTree},
+         }),
+         e::kHuffmanOutsideTree},
         {"over-subscribed", stream([](BitWriter& w) {
              // Code-length code 8 and 9 with one bit, 5 with one bit too.
              w.bits(1, 1), w.bits(2, 2), w.bits(0, 5), w.bits(0, 5), w.bits(6, 4);
              for (int l : {0, 0, 0, 0, 1, 0, 1, 0, 0, 1}) w.bits(l, 3);
-         }), e::kOverSubscribed},
+         }),
+         e::kOverSubscribed},
         {"literal lengths over-full", stream([](BitWriter& w) {
              // 256 codes of 8 bits fill the code space; end of block needs one more.
              dynamicHead(w);
              for (int i = 0; i < 256; ++i) cl(w, 8);
              cl(w, 5), cl(w, 5);
-         }), e::kOverSubscribed},
+         }),
+         e::kOverSubscribed},
     };
     for (const Case& c : cases) EXPECT_EQ(inflate(c.z), c.error) << c.name;
 }
@@ -168,20 +203,25 @@ TEST(PngInflater, ZeroRunsAndTheirLimits) {
         zr(w, 18), w.bits(138 - 11, 7);
         zr(w, 17), w.bits(7, 3);  // 10 zeros
         zr(w, 17), w.bits(7, 3);
-        zr(w, 8);   // 256
-        zr(w, 8);   // the distance
+        zr(w, 8);  // 256
+        zr(w, 8);  // the distance
     };
     Bytes out;
     ASSERT_EQ(inflate(stream([&](BitWriter& w) { head(w), w.code(0, 8), w.code(0, 8), w.code(1, 8); }), &out), 0);
     EXPECT_EQ(out, (Bytes{'a', 'a'}));
 
-    EXPECT_EQ(inflate(stream([](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(108, 7), zr(w, 17), w.bits(7, 3); })),
+    EXPECT_EQ(inflate(stream([](BitWriter& w) {
+                  zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(108, 7), zr(w, 17), w.bits(7, 3);
+              })),
               e::kZeroRepeatPastEnd);
-    EXPECT_EQ(inflate(stream([](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(127, 7); })),
+    EXPECT_EQ(inflate(stream(
+                  [](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(127, 7); })),
               e::kLongZeroRepeatPastEnd);
-    EXPECT_EQ(inflate(stream([](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(109, 7); })),
+    EXPECT_EQ(inflate(stream(
+                  [](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(127, 7), zr(w, 18), w.bits(109, 7); })),
               e::kNoEndOfBlock);
-    EXPECT_EQ(inflate(stream([](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(1, 3); })), e::kRepeatCountPastEnd);
+    EXPECT_EQ(inflate(stream([](BitWriter& w) { zeroRunHead(w, 257, 1), zr(w, 18), w.bits(1, 3); })),
+              e::kRepeatCountPastEnd);
 }
 
 }  // namespace

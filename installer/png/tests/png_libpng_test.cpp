@@ -69,9 +69,14 @@ Bytes readWithLibpng(const Bytes& file) {
 }
 
 TEST(PngAgainstLibpng, EveryKindPixelForPixel) {
-    struct Kind { int colorType; std::vector<int> depths; };
-    const std::vector<Kind> kinds = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
-    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    struct Kind {
+        int colorType;
+        std::vector<int> depths;
+    };
+    const std::vector<Kind> kinds = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                           PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
     // Sizes below, at and across the Adam7 block, odd in both directions.
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {3, 2}, {8, 8}, {13, 9}, {33, 17}};
     std::mt19937 rng(17);
@@ -106,10 +111,12 @@ TEST(PngAgainstLibpng, ZlibStreamsOfEachStrategy) {
     Bytes data(200000);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = (i > 300 && rng() % 4) ? data[i - 1 - rng() % 300] : static_cast<std::uint8_t>(rng() % 32);
-    struct Setting { int level, strategy; };
-    for (const Setting s : {Setting{0, Z_DEFAULT_STRATEGY}, Setting{1, Z_DEFAULT_STRATEGY}, Setting{6, Z_DEFAULT_STRATEGY},
-                            Setting{9, Z_DEFAULT_STRATEGY}, Setting{6, Z_FIXED}, Setting{6, Z_HUFFMAN_ONLY}, Setting{6, Z_RLE},
-                            Setting{9, Z_FILTERED}}) {
+    struct Setting {
+        int level, strategy;
+    };
+    for (const Setting s : {Setting{0, Z_DEFAULT_STRATEGY}, Setting{1, Z_DEFAULT_STRATEGY},
+                            Setting{6, Z_DEFAULT_STRATEGY}, Setting{9, Z_DEFAULT_STRATEGY}, Setting{6, Z_FIXED},
+                            Setting{6, Z_HUFFMAN_ONLY}, Setting{6, Z_RLE}, Setting{9, Z_FILTERED}}) {
         z_stream z{};
         ASSERT_EQ(deflateInit2(&z, s.level, Z_DEFLATED, 15, 8, s.strategy), Z_OK);
         Bytes packed(deflateBound(&z, data.size()));

@@ -45,7 +45,8 @@ std::vector<std::uint8_t> writeWithLibpng(const Image& im, std::mt19937& rng) {
     const int entries = im.colorType == 3 ? std::min(maxSample + 1, 200) : 0;
     if (im.colorType == 3) {
         std::vector<png_color> pal(entries);
-        for (auto& c : pal) c = {static_cast<png_byte>(rng()), static_cast<png_byte>(rng()), static_cast<png_byte>(rng())};
+        for (auto& c : pal)
+            c = {static_cast<png_byte>(rng()), static_cast<png_byte>(rng()), static_cast<png_byte>(rng())};
         png_set_PLTE(png, info, pal.data(), entries);
         if (im.trns) {
             std::vector<png_byte> alpha(entries / 2 + 1);
@@ -59,7 +60,8 @@ std::vector<std::uint8_t> writeWithLibpng(const Image& im, std::mt19937& rng) {
     const int limit = im.colorType == 3 ? entries - 1 : maxSample;
     std::vector<int> samples(static_cast<std::size_t>(im.width) * im.height * ch);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = (i >= static_cast<std::size_t>(ch) && rng() % 3 == 0) ? samples[i - ch] : static_cast<int>(rng() % (limit + 1));
+        samples[i] = (i >= static_cast<std::size_t>(ch) && rng() % 3 == 0) ? samples[i - ch]
+                                                                           : static_cast<int>(rng() % (limit + 1));
     }
     for (std::uint32_t y = 0; y < im.height; ++y) {
         for (std::uint32_t x = 0; x < im.width * ch; ++x) {
@@ -80,7 +82,8 @@ std::vector<std::uint8_t> writeWithLibpng(const Image& im, std::mt19937& rng) {
         png_color_16 key{};
         key.gray = static_cast<png_uint_16>(samples[0]);
         key.red = static_cast<png_uint_16>(samples[0]);
-        if (im.colorType == 2) key.green = static_cast<png_uint_16>(samples[1]), key.blue = static_cast<png_uint_16>(samples[2]);
+        if (im.colorType == 2)
+            key.green = static_cast<png_uint_16>(samples[1]), key.blue = static_cast<png_uint_16>(samples[2]);
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     std::vector<png_bytep> pointers;

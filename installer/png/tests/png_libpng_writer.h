@@ -12,7 +12,7 @@ namespace perivox::test {
 struct Image {
     std::uint32_t width, height;
     int colorType, depth, interlace, filter;  // filter: a PNG_FILTER_* mask
-    bool trns;  // a colour key (grey, RGB) or palette alphas
+    bool trns;                                // a colour key (grey, RGB) or palette alphas
 };
 
 std::string name(const Image& im);

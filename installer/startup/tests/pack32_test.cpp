@@ -109,9 +109,9 @@ TEST(Pack32, PacksTheShippedProgramAroundTheProduct) {
     DeleteFileW(kOut);
 
     // The arguments of the x64 packing in the build.
-    const DWORD code = RunLine(std::wstring(L"perivox_pack_tool.exe \"") + kProgram + L"\" -pack -msi " + kPackage +
-                           L" -out " + kOut + L" -prname \"Kestrova Scanner\" -filedsc \"Kestrova Scanner Setup\"" +
-                           L" -ver 1.0.0.0");
+    const DWORD code =
+        RunLine(std::wstring(L"perivox_pack_tool.exe \"") + kProgram + L"\" -pack -msi " + kPackage + L" -out " + kOut +
+                L" -prname \"Kestrova Scanner\" -filedsc \"Kestrova Scanner Setup\"" + L" -ver 1.0.0.0");
     ASSERT_EQ(code, 0u);
 
     const std::string packed = FileBytes(kOut);

@@ -91,7 +91,8 @@ void ExpectNoOutput(const std::wstring& out) {
     EXPECT_FALSE(Exists(out));
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(Scratch(L"pvx*").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << std::string(found.cFileName, found.cFileName + wcslen(found.cFileName));
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE)
+        << "left behind: " << std::string(found.cFileName, found.cFileName + wcslen(found.cFileName));
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 

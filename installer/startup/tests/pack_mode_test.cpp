@@ -135,8 +135,10 @@ public:
     bool Read(Handle file, void* buffer, std::uint32_t size, std::uint32_t* read) override {
         if (Fails("Read")) return false;
         const std::wstring& path = open.at(file);
-        if (packages.count(path)) std::memcpy(buffer, packages[path].data(), std::min<std::size_t>(size, packages[path].size()));
-        else std::memset(buffer, 'P', std::min<std::uint32_t>(size, 64));
+        if (packages.count(path))
+            std::memcpy(buffer, packages[path].data(), std::min<std::size_t>(size, packages[path].size()));
+        else
+            std::memset(buffer, 'P', std::min<std::uint32_t>(size, 64));
         *read = shortRead ? *shortRead : size;
         error = 0;
         return true;
@@ -191,10 +193,11 @@ VersionResource ShippedVersion(std::uint16_t language = 0x0409) {
 }
 
 CStartupOptions Options(const std::wstring& version = L"9.1.234.5678", const std::wstring& name = L"Other Scanner",
-                        const std::wstring& description = L"Other Scanner Setup", const std::wstring& out = L"C:\\out\\Setup.exe") {
+                        const std::wstring& description = L"Other Scanner Setup",
+                        const std::wstring& out = L"C:\\out\\Setup.exe") {
     CStartupOptions o;
-    o.ParseArguments({L"-pack", L"-msi", L"C:\\pkg\\other.msi", L"-out", out, L"-prname", name, L"-filedsc", description,
-                      L"-ver", version});
+    o.ParseArguments({L"-pack", L"-msi", L"C:\\pkg\\other.msi", L"-out", out, L"-prname", name, L"-filedsc",
+                      description, L"-ver", version});
     return o;
 }
 
@@ -252,10 +255,8 @@ TEST_F(PackMode, VersionNumbersInTheFixedPart) {
         std::wstring text;
         std::uint32_t ms, ls;
     } cases[] = {
-        {L"9.1.234.5678", 0x00090001, 0x00EA162E},
-        {L"9.1", 0x00090001, 0},
-        {L"1..2.3.4.5", 0x00010002, 0x00030004},
-        {L"3a.b.7", 0x00030000, 0x00070000},
+        {L"9.1.234.5678", 0x00090001, 0x00EA162E}, {L"9.1", 0x00090001, 0},
+        {L"1..2.3.4.5", 0x00010002, 0x00030004},   {L"3a.b.7", 0x00030000, 0x00070000},
         {L"65535.65535", 0xFFFFFFFF, 0},
     };
     for (const Case& c : cases) {
@@ -337,8 +338,8 @@ TEST_F(PackMode, RefusesWhatWouldBreakAndSaysWhy) {
         ExpectNothingLeft();
         api.moduleLength.reset();
     }
-    for (const auto& [version, code] : std::vector<std::pair<std::wstring, std::uint32_t>>{
-             {L"1.65536", 87}, {L"1.2.3.999999", 87}}) {
+    for (const auto& [version, code] :
+         std::vector<std::pair<std::wstring, std::uint32_t>>{{L"1.65536", 87}, {L"1.2.3.999999", 87}}) {
         EXPECT_FALSE(PackPackage(api, Options(version)));
         EXPECT_EQ(api.error, code);
         ExpectNothingLeft();
@@ -414,9 +415,9 @@ TEST_F(PackMode, PackageSizeLimit) {
 }
 
 TEST_F(PackMode, AFailedCallLeavesNoOutputAndItsCode) {
-    for (const char* call : {"ModuleFileName", "CreateTempFileBeside", "CopyOver", "BeginUpdate", "OpenExclusive",
-                             "FileSize", "Read", "QueuePackage", "VersionInfoSize", "VersionInfo", "QueueVersion",
-                             "EndUpdate", "MoveFileReplacing"}) {
+    for (const char* call :
+         {"ModuleFileName", "CreateTempFileBeside", "CopyOver", "BeginUpdate", "OpenExclusive", "FileSize", "Read",
+          "QueuePackage", "VersionInfoSize", "VersionInfo", "QueueVersion", "EndUpdate", "MoveFileReplacing"}) {
         api.failing = {{call, 4242}};
         api.discarded = false;
         EXPECT_FALSE(PackPackage(api, Options())) << call;
@@ -451,7 +452,8 @@ TEST_F(PackMode, OutputPaths) {
 }
 
 TEST(PackFailedText, NamesBothFilesAndTheCode) {
-    EXPECT_EQ(PackFailedText(L"C:\\a %s.msi", L"b%d.exe", 32), L"Can't pack MSI file C:\\a %s.msi to b%d.exe.\nError: 32");
+    EXPECT_EQ(PackFailedText(L"C:\\a %s.msi", L"b%d.exe", 32),
+              L"Can't pack MSI file C:\\a %s.msi to b%d.exe.\nError: 32");
 }
 
 TEST(CopyIntoRoom, FitsWithItsZeroOnly) {

@@ -44,7 +44,8 @@ bool Runs32Bit() {
 std::wstring SetupProgram(const wchar_t* name) {
     static const bool once = [] {
         if (!Runs32Bit()) {
-            std::fprintf(stderr, "32-bit programs cannot run here: the x64 twins in product\\x64 install the product\n");
+            std::fprintf(stderr,
+                         "32-bit programs cannot run here: the x64 twins in product\\x64 install the product\n");
         }
         return true;
     }();
@@ -132,7 +133,8 @@ DWORD RunSetup(const std::wstring& setup, const wchar_t* option) {
 }
 
 TEST(ProductPackage, CarriesTheStartUpStrings) {
-    const HMODULE m = LoadLibraryExW(kSetup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE m =
+        LoadLibraryExW(kSetup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(m, nullptr);
     wchar_t text[256] = {};
     EXPECT_GT(LoadStringW(m, IDS_REBOOT_QUESTION, text, 256), 0);

@@ -21,9 +21,9 @@
 namespace perivox {
 namespace {
 
-using test::DialogItemText;
 using appfw::test::Click;
 using appfw::test::IsMessageBox;
+using test::DialogItemText;
 using test::RunChild;
 using test::WindowText;
 
@@ -109,7 +109,8 @@ protected:
     // Reads the finish page, its text and which result icon it shows, and closes it.
     void TakeFinish(HWND page) {
         finish.text = DialogItemText(page, IDC_FINISH_TEXT);
-        const HMODULE m = LoadLibraryExW(setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        const HMODULE m =
+            LoadLibraryExW(setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         std::vector<HICON> icons;
         for (int id : {IDI_RESULT_CANCELLED, IDI_RESULT_INTERRUPTED}) {
             icons.push_back(static_cast<HICON>(LoadImageW(m, MAKEINTRESOURCEW(id), IMAGE_ICON, 64, 64, 0)));
@@ -133,7 +134,9 @@ protected:
         }
         return false;
     }
-    static bool IsSetupType(HWND dialog) { return GetDlgItem(dialog, IDC_INSTALL_NOW) && GetDlgItem(dialog, IDC_CUSTOM); }
+    static bool IsSetupType(HWND dialog) {
+        return GetDlgItem(dialog, IDC_INSTALL_NOW) && GetDlgItem(dialog, IDC_CUSTOM);
+    }
     static bool IsCustom(HWND dialog) { return GetDlgItem(dialog, IDC_INSTALL) && GetDlgItem(dialog, IDC_PANEL_TABS); }
 
     const std::wstring setup = Scratch(L"Setup.exe");

@@ -105,10 +105,14 @@ struct ScriptedSystem : StartupSystem {
     }
     std::wstring String(unsigned id) override {
         switch (id) {
-            case 1006: return L"%s Setup";
-            case 1007: return L"none";
-            case 1021: return kErrorFormat;
-            case 1046: return L"Reboot now?";
+        case 1006:
+            return L"%s Setup";
+        case 1007:
+            return L"none";
+        case 1021:
+            return kErrorFormat;
+        case 1046:
+            return L"Reboot now?";
         }
         return L"?";
     }
@@ -224,9 +228,8 @@ TEST_F(Startup, EachFailureEndsWithItsPageOrBoxAndItsCode) {
         std::string shown;
         bool handlerOn;
     } cases[] = {
-        {"extraction cancelled",
-         [](FakeMsi&, ScriptedSystem& s) { s.extraction = [] { throw CMsiException(1602); }; }, 1602,
-         "finish 2 op 1 [] [] []", false},
+        {"extraction cancelled", [](FakeMsi&, ScriptedSystem& s) { s.extraction = [] { throw CMsiException(1602); }; },
+         1602, "finish 2 op 1 [] [] []", false},
         {"extraction failing",
          [](FakeMsi&, ScriptedSystem& s) {
              s.extraction = [] {
@@ -251,8 +254,8 @@ TEST_F(Startup, EachFailureEndsWithItsPageOrBoxAndItsCode) {
          "finish 2 op 1 [Kestrova WBF Driver Setup] [Kestrova WBF Driver] []", true},
         {"an unexpected page result", [](FakeMsi&, ScriptedSystem& s) { s.pages.results = {7}; }, 1603,
          "finish 3 op 1 [Kestrova WBF Driver Setup] [Kestrova WBF Driver] []", true},
-        {"a failed installation", [](FakeMsi& m, ScriptedSystem&) { m.actionResults[L"ExecuteAction"] = 1603; },
-         1603, "finish 3 op 1 [Kestrova WBF Driver Setup] [Kestrova WBF Driver] [final]", true},
+        {"a failed installation", [](FakeMsi& m, ScriptedSystem&) { m.actionResults[L"ExecuteAction"] = 1603; }, 1603,
+         "finish 3 op 1 [Kestrova WBF Driver Setup] [Kestrova WBF Driver] [final]", true},
         {"an installation cancelled in progress",
          [](FakeMsi& m, ScriptedSystem&) { m.actionResults[L"ExecuteAction"] = 1602; }, 1602,
          "finish 2 op 1 [Kestrova WBF Driver Setup] [Kestrova WBF Driver] [final]", true},
@@ -306,7 +309,10 @@ TEST_F(Startup, TheRebootQuestionFollowsTheFinishPageWhenTheInstallerAsksForIt) 
         {false, true, true, 0, {"handler off"}},
         {true, false, true, 0, {"reboot? Reboot now? [Kestrova WBF Driver Setup]", "handler off"}},
         {true, true, true, 0, {"reboot? Reboot now? [Kestrova WBF Driver Setup]", "reboot", "handler off"}},
-        {true, true, false, 1314,
+        {true,
+         true,
+         false,
+         1314,
          {"reboot? Reboot now? [Kestrova WBF Driver Setup]", "reboot",
           "box Error occurred during the operation. Error number: 1314. Error description: system text 1314\r\n ",
           "handler off"}},
@@ -336,12 +342,21 @@ TEST_F(Startup, PackModeRunsNothingOfTheInstallation) {
         std::uint32_t code;
         Steps steps;
     } cases[] = {
-        {{L"-pack", L"-msi", L"a.msi"}, true, 0, 87,
-         {"box " + Narrow(kPackInvalidParameters)}},
-        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"}, true, 0, 0, {"pack a.msi b.exe"}},
-        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"}, false, 5, 5,
+        {{L"-pack", L"-msi", L"a.msi"}, true, 0, 87, {"box " + Narrow(kPackInvalidParameters)}},
+        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"},
+         true,
+         0,
+         0,
+         {"pack a.msi b.exe"}},
+        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"},
+         false,
+         5,
+         5,
          {"pack a.msi b.exe", "box " + Narrow(PackFailedText(L"a.msi", L"b.exe", 5))}},
-        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"}, false, 0, 31,
+        {{L"-pack", L"-msi", L"a.msi", L"-out", L"b.exe", L"-prname", L"P", L"-filedsc", L"D", L"-ver", L"1.0.0.0"},
+         false,
+         0,
+         31,
          {"pack a.msi b.exe", "box " + Narrow(PackFailedText(L"a.msi", L"b.exe", 0))}},
     };
     for (const auto& c : cases) {

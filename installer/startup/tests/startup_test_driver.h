@@ -13,7 +13,7 @@ namespace perivox::test {
 struct ChildRun {
     bool started = false;
     DWORD startError = 0;  // CreateProcessW's, when it was not started
-    bool ended = false;  // false: not started, or still running at the time limit (then ended by force)
+    bool ended = false;    // false: not started, or still running at the time limit (then ended by force)
     DWORD exitCode = 0;
     std::vector<std::wstring> boxTexts;  // the text of every message box answered, in order
 };

@@ -15,8 +15,8 @@ SettingsValues::~SettingsValues() {
     Restore();
     if (!key_) return;
     DWORD values = 0, subkeys = 0;
-    const bool empty = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                                        nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+    const bool empty = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                        nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
                        values == 0 && subkeys == 0;
     RegCloseKey(key_);
     if (created_ && empty) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_WOW64_64KEY, 0);

@@ -76,8 +76,17 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSi
                                 LPDWORD bytesReturned, LPOVERLAPPED overlapped) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    DriverCall call{device, code, in == nullptr, inSize, {}, out == nullptr, outSize, bytesReturned == nullptr,
-                    overlapped != nullptr, FALSE, 0};
+    DriverCall call{device,
+                    code,
+                    in == nullptr,
+                    inSize,
+                    {},
+                    out == nullptr,
+                    outSize,
+                    bytesReturned == nullptr,
+                    overlapped != nullptr,
+                    FALSE,
+                    0};
     if (in && inSize) {
         const auto* bytes = static_cast<const std::uint8_t*>(in);
         call.input.assign(bytes, bytes + inSize);
@@ -288,8 +297,7 @@ SimulatedOs::SimulatedOs(HMODULE module) {
     replacements_.Replace(module, k32, "DeviceIoControl", reinterpret_cast<void*>(&FakeDeviceIoControl));
     Take(s.realGetVersionExW,
          replacements_.Replace(module, k32, "GetVersionExW", reinterpret_cast<void*>(&FakeGetVersionExW)));
-    Take(s.realLocalAlloc,
-         replacements_.Replace(module, k32, "LocalAlloc", reinterpret_cast<void*>(&FakeLocalAlloc)));
+    Take(s.realLocalAlloc, replacements_.Replace(module, k32, "LocalAlloc", reinterpret_cast<void*>(&FakeLocalAlloc)));
     Take(s.realLocalFree, replacements_.Replace(module, k32, "LocalFree", reinterpret_cast<void*>(&FakeLocalFree)));
     Take(s.realGetProcAddress,
          replacements_.Replace(module, k32, "GetProcAddress", reinterpret_cast<void*>(&FakeGetProcAddress)));
@@ -301,8 +309,7 @@ SimulatedOs::SimulatedOs(HMODULE module) {
         // The module's own heap functions, so that its blocks and ours come from one heap.
         Take(s.realMalloc, replacements_.Replace(module, crtDll_, "malloc", reinterpret_cast<void*>(&FakeMalloc)));
         Take(s.realCalloc, replacements_.Replace(module, crtDll_, "calloc", reinterpret_cast<void*>(&FakeCalloc)));
-        Take(s.realRealloc,
-             replacements_.Replace(module, crtDll_, "realloc", reinterpret_cast<void*>(&FakeRealloc)));
+        Take(s.realRealloc, replacements_.Replace(module, crtDll_, "realloc", reinterpret_cast<void*>(&FakeRealloc)));
         Take(s.realFree, replacements_.Replace(module, crtDll_, "free", reinterpret_cast<void*>(&FakeFree)));
     }
 }

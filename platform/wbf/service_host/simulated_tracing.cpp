@@ -43,12 +43,19 @@ State& S() {
 constexpr GUID kNoGuid{};
 
 ULONG WINAPI FakeRegisterTraceGuidsW(WMIDPREQUEST callback, PVOID context, LPCGUID control, ULONG guidCount,
-                                     PTRACE_GUID_REGISTRATION classes, LPCWSTR mofImagePath,
-                                     LPCWSTR mofResourceName, PTRACEHANDLE handle) {
+                                     PTRACE_GUID_REGISTRATION classes, LPCWSTR mofImagePath, LPCWSTR mofResourceName,
+                                     PTRACEHANDLE handle) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    TraceRegistration r{callback, context, control ? *control : kNoGuid, {}, mofImagePath == nullptr,
-                        mofResourceName == nullptr, handle == nullptr, ERROR_SUCCESS, 0};
+    TraceRegistration r{callback,
+                        context,
+                        control ? *control : kNoGuid,
+                        {},
+                        mofImagePath == nullptr,
+                        mofResourceName == nullptr,
+                        handle == nullptr,
+                        ERROR_SUCCESS,
+                        0};
     for (ULONG i = 0; classes && i < guidCount; ++i) r.classes.push_back(classes[i].Guid ? *classes[i].Guid : kNoGuid);
     if (!callback || !control || !handle) {
         r.result = ERROR_INVALID_PARAMETER;
@@ -235,7 +242,8 @@ std::vector<std::string> SimulatedTracing::MessageTexts() const {
             continue;
         }
         const auto& a = m.arguments[0];
-        out.emplace_back(reinterpret_cast<const char*>(a.data()), strnlen(reinterpret_cast<const char*>(a.data()), a.size()));
+        out.emplace_back(reinterpret_cast<const char*>(a.data()),
+                         strnlen(reinterpret_cast<const char*>(a.data()), a.size()));
     }
     return out;
 }

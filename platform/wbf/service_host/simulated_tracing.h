@@ -29,15 +29,15 @@ struct TraceRegistration {
     std::vector<GUID> classes;  // the trace class GUIDs of the registration array
     bool mofImagePathNull;
     bool mofResourceNull;
-    bool handleNull;            // no place for the handle
+    bool handleNull;  // no place for the handle
     ULONG result;
-    TRACEHANDLE handle;         // the handle handed out, 0 when refused
+    TRACEHANDLE handle;  // the handle handed out, 0 when refused
 };
 
 struct TraceMessageCall {
     TRACEHANDLE logger;
     ULONG flags;
-    GUID guid;                  // zero when none was given
+    GUID guid;  // zero when none was given
     USHORT number;
     std::vector<std::vector<std::uint8_t>> arguments;
 };

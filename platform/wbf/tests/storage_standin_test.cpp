@@ -200,7 +200,8 @@ TEST_F(StorageStandInTest, AddedRecordsKeepThePointersGivenAndCopiesOfTheirBytes
     EXPECT_EQ(a.copy.templateBlob, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(a.copy.indexVector, (std::vector<std::uint32_t>{2, 0}));
     EXPECT_EQ(a.copy.subFactor, 4);
-    EXPECT_EQ(storage.CalledMembers(), (std::vector<StorageMember>{StorageMember::AddRecord, StorageMember::AddRecord}));
+    EXPECT_EQ(storage.CalledMembers(),
+              (std::vector<StorageMember>{StorageMember::AddRecord, StorageMember::AddRecord}));
     ASSERT_NE(storage.LastCall(StorageMember::AddRecord), nullptr);
     EXPECT_EQ(storage.LastCall(StorageMember::AddRecord)->result, E_FAIL);
     EXPECT_EQ(storage.LastCall(StorageMember::NextRecord), nullptr);

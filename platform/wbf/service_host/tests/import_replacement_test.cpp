@@ -129,14 +129,18 @@ TEST_F(ImportReplacement, DriverCodesTable) {
         DWORD code;
         std::vector<std::uint8_t> in;
         DWORD outSize;
-        DWORD error;                     // 0: success expected
+        DWORD error;  // 0: success expected
         std::vector<std::uint8_t> reply;
     } cases[] = {
         {"lights", wbfhost::kIoctlSetIndicators, {100, 0}, 4, 0, {0, 0, 0, 0}},
         {"lights without input", wbfhost::kIoctlSetIndicators, {}, 4, ERROR_INVALID_PARAMETER, {}},
         {"echo reversed", wbfhost::kIoctlPassthrough801, {1, 2, 3}, 8, 0, {3, 2, 1}},
         {"echo cut to the buffer", wbfhost::kIoctlPassthrough801, {1, 2, 3}, 2, 0, {3, 2}},
-        {"fixed reply", wbfhost::kIoctlPassthrough802, {9}, 16, 0,
+        {"fixed reply",
+         wbfhost::kIoctlPassthrough802,
+         {9},
+         16,
+         0,
          std::vector<std::uint8_t>(std::begin(wbfhost::kPassthrough802Reply), std::end(wbfhost::kPassthrough802Reply))},
         {"query into a short buffer", wbfhost::kIoctlQueryAlgorithm, {}, 4, ERROR_INSUFFICIENT_BUFFER, {}},
         {"unknown code", 0x442014, {}, 4, ERROR_INVALID_FUNCTION, {}},

@@ -36,10 +36,10 @@ TEST(TracingReplacement, TheHookRunsBeforeTheEntryPointAndTheHostDrivesTheCallba
     });
     ASSERT_NE(lib->Module(), nullptr) << lib->LoadError();
     EXPECT_EQ(hooked, lib->Module());
-    EXPECT_EQ(tracing.Replaced(), (std::vector<std::string>{
-                                      "ADVAPI32.dll!RegisterTraceGuidsW", "ADVAPI32.dll!UnregisterTraceGuids",
-                                      "ADVAPI32.dll!GetTraceLoggerHandle", "ADVAPI32.dll!GetTraceEnableLevel",
-                                      "ADVAPI32.dll!GetTraceEnableFlags", "ADVAPI32.dll!TraceMessage"}));
+    EXPECT_EQ(tracing.Replaced(),
+              (std::vector<std::string>{"ADVAPI32.dll!RegisterTraceGuidsW", "ADVAPI32.dll!UnregisterTraceGuids",
+                                        "ADVAPI32.dll!GetTraceLoggerHandle", "ADVAPI32.dll!GetTraceEnableLevel",
+                                        "ADVAPI32.dll!GetTraceEnableFlags", "ADVAPI32.dll!TraceMessage"}));
 
     // The entry point registered through the replacement and kept its handle.
     const auto registrations = tracing.Registrations();
@@ -85,8 +85,8 @@ TEST(TracingReplacement, TheHookRunsBeforeTheEntryPointAndTheHostDrivesTheCallba
 TEST(TracingReplacement, ARefusedRegistrationGivesNoHandle) {
     wbfhost::SimulatedTracing tracing;
     tracing.FailRegistrations(ERROR_NO_SYSTEM_RESOURCES);
-    auto lib = wbfhost::AdapterLibrary::LoadPrivateCopy(L"trace_probe.dll",
-                                                        [&](HMODULE module) { tracing.Install(module); });
+    auto lib =
+        wbfhost::AdapterLibrary::LoadPrivateCopy(L"trace_probe.dll", [&](HMODULE module) { tracing.Install(module); });
     ASSERT_NE(lib->Module(), nullptr) << lib->LoadError();
     ASSERT_EQ(tracing.Registrations().size(), 1u);
     EXPECT_EQ(tracing.Registrations()[0].result, static_cast<ULONG>(ERROR_NO_SYSTEM_RESOURCES));
