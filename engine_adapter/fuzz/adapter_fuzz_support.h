@@ -18,14 +18,13 @@
 #include "engine_adapter/engine_interface.h"
 #include "engine_adapter/engine_members.h"
 #include "platform/wbf/wbf_types.h"
+#include "support/fuzz_input.h"
 
 namespace haskeld::fuzz {
 
-inline void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "adapter fuzz target: %s\n", what);
-    std::abort();
-}
+inline void Require(bool holds, const char* what) { support::fuzz::Require(holds, "adapter fuzz target", what); }
+using support::fuzz::Reader;
+using support::fuzz::Writer;
 
 // The system of the fuzz programs; CurrentSystem() answers with it.
 class FuzzSystem;
@@ -57,49 +56,6 @@ inline constexpr std::uint32_t kStandardOffset = 80;
 inline constexpr std::size_t kPixelOffset = kStandardOffset + 56;
 std::vector<std::uint8_t> FrameSample(const std::vector<std::uint8_t>& pixels, std::uint16_t owner = 0x001B,
                                       std::uint16_t type = 0x0401);
-
-// The input read front to back: bytes, u16 (little-endian) sized buffers; past the end zeros
-// and what is left.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool AtEnd() const { return used_ >= size_; }
-    std::uint8_t Byte() { return AtEnd() ? 0 : data_[used_++]; }
-    std::vector<std::uint8_t> Next(std::size_t limit = 0xFFFF) {
-        std::size_t want = Byte();
-        want |= std::size_t{Byte()} << 8;
-        if (want > limit) want = limit;
-        const std::size_t take = std::min(want, size_ - std::min(used_, size_));
-        std::vector<std::uint8_t> b(data_ + used_, data_ + used_ + take);
-        used_ += take;
-        return b;
-    }
-    std::vector<std::uint8_t> Rest() {
-        std::vector<std::uint8_t> b(data_ + std::min(used_, size_), data_ + size_);
-        used_ = size_;
-        return b;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t used_ = 0;
-};
-
-class Writer {
-public:
-    void Byte(std::uint8_t b) { bytes_.push_back(b); }
-    void Next(const std::vector<std::uint8_t>& b) {
-        Byte(static_cast<std::uint8_t>(b.size()));
-        Byte(static_cast<std::uint8_t>(b.size() >> 8));
-        bytes_.insert(bytes_.end(), b.begin(), b.end());
-    }
-    void Raw(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 // The records fuzz target's input: an option byte (bit 0 a vein unit, bits 1..2 the member:
 // 0 verify, 1 identify, 2 duplicate check, 3 identify), a count byte (1 + low three bits

@@ -12,37 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "support/fuzz_input.h"
+
 namespace perivox::fuzz {
 
-inline void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "installer fuzz target: %s\n", what);
-    std::abort();
-}
+inline void Require(bool holds, const char* what) { support::fuzz::Require(holds, "installer fuzz target", what); }
 
 inline constexpr wchar_t kWideCharacter = static_cast<wchar_t>(0x1F600);
 
-class Reader {
+class Reader : public support::fuzz::Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool AtEnd() const { return used_ >= size_; }
-    std::size_t Left() const { return size_ - std::min(used_, size_); }
-    std::uint8_t Byte() { return AtEnd() ? 0 : data_[used_++]; }
-    std::uint16_t U16() {
-        const std::uint16_t low = Byte();
-        return static_cast<std::uint16_t>(low | Byte() << 8);
-    }
-    std::uint32_t U32() {
-        const std::uint32_t low = U16();
-        return low | static_cast<std::uint32_t>(U16()) << 16;
-    }
-    std::vector<std::uint8_t> Bytes(std::size_t n) {
-        n = std::min(n, Left());
-        std::vector<std::uint8_t> b(data_ + used_, data_ + used_ + n);
-        used_ += n;
-        return b;
-    }
-    std::vector<std::uint8_t> Rest() { return Bytes(Left()); }
+    using support::fuzz::Reader::Reader;
     // A sized text.
     std::wstring Text() { return Decode(Bytes(U16())); }
 
@@ -62,34 +42,15 @@ public:
         }
         return text;
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t used_ = 0;
 };
 
-class Writer {
+class Writer : public support::fuzz::Writer {
 public:
-    void Byte(std::uint8_t b) { bytes_.push_back(b); }
-    void U16(std::uint16_t v) {
-        Byte(static_cast<std::uint8_t>(v));
-        Byte(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void Raw(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
     // Plain characters below 0xFE only.
     void Text(const std::string& t) {
         U16(static_cast<std::uint16_t>(t.size()));
-        bytes_.insert(bytes_.end(), t.begin(), t.end());
+        Raw(std::vector<std::uint8_t>(t.begin(), t.end()));
     }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace perivox::fuzz

@@ -15,6 +15,7 @@
 
 #include "engine_adapter/fingerprint_sdk/matcher_context.h"
 #include "engine_adapter/fingerprint_sdk/view_template.h"
+#include "support/fuzz_input.h"
 
 namespace fpsdk::fuzz {
 
@@ -31,46 +32,18 @@ inline Buffer MakeBuffer(const std::uint8_t* from, std::size_t size) {
     return b;
 }
 
-class Reader {
+// The input's sized buffers as caller buffers of exactly their size.
+class Reader : public support::fuzz::Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool AtEnd() const { return used_ >= size_; }
-    std::uint8_t Byte() { return AtEnd() ? 0 : data_[used_++]; }
+    using support::fuzz::Reader::Reader;
     Buffer Next() {
-        const std::size_t low = Byte();
-        const std::size_t want = low | (std::size_t(Byte()) << 8);
-        const std::size_t take = std::min(want, size_ - std::min(used_, size_));
-        Buffer b = MakeBuffer(data_ + used_, take);
-        used_ += take;
-        return b;
+        const std::vector<std::uint8_t> b = Bytes(U16());
+        return MakeBuffer(b.data(), b.size());
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t used_ = 0;
 };
+using support::fuzz::Writer;
 
-// The seed tool's side of the same layout.
-class Writer {
-public:
-    void Byte(std::uint8_t b) { bytes_.push_back(b); }
-    void Next(const std::vector<std::uint8_t>& buffer) {
-        Byte(static_cast<std::uint8_t>(buffer.size()));
-        Byte(static_cast<std::uint8_t>(buffer.size() >> 8));
-        bytes_.insert(bytes_.end(), buffer.begin(), buffer.end());
-    }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-inline void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "fingerprint fuzz target: %s\n", what);
-    std::abort();
-}
+inline void Require(bool holds, const char* what) { support::fuzz::Require(holds, "fingerprint fuzz target", what); }
 
 // A fresh context per input, so that every finding repeats from its input alone.
 struct ContextDeleter {
