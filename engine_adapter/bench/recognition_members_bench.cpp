@@ -3,7 +3,7 @@
 // prints and veins. Each call is timed alone (manual time), behind its AcceptSampleData, as the
 // service makes it; it includes the probe's extraction and the storage stand-in's record copies.
 // The identification probe is a finger nobody enrolled, so every record is matched. The system
-// is this file's own: local memory from the heap, a driver that reports the unit's kind and takes
+// is local memory from the heap with the tests' quiet system: a driver that reports the unit's kind and takes
 // the lights, the registry empty (the adapter's defaults), the vein SDK's own two calls.
 #include <benchmark/benchmark.h>
 
@@ -25,42 +25,21 @@
 namespace haskeld {
 namespace {
 
-using test::CoreVeinSdk;
-
 class EmptySettings final : public SettingsStore {
 public:
     long QueryValue(const wchar_t*, std::uint32_t*, std::uint8_t*, std::uint32_t*) override { return kSettingMissing; }
 };
 
-class BenchSystem final : public AdapterSystem {
+class BenchSystem final : public test::KindReportingSystem {
 public:
-    std::uint32_t kind = 1;  // what the driver reports at the next Attach
-
     void* AllocLocal(std::size_t bytes, bool zeroed) override {
         return zeroed ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
     }
     void FreeLocal(void* block) override { std::free(block); }
-
-    bool SensorIoControl(void*, std::uint32_t code, void*, std::uint32_t, void* out, std::uint32_t outSize,
-                         std::uint32_t* bytesReturned, std::uint32_t*) override {
-        std::uint32_t reply[2] = {0, code == IOCTL_SENSOR_QUERY_ALGORITHM ? kind : 0};
-        const std::uint32_t n = std::min<std::uint32_t>(outSize, code == IOCTL_SENSOR_QUERY_ALGORITHM ? 8 : 4);
-        if (n) std::memcpy(out, reply, n);
-        *bytesReturned = n;
-        return true;
-    }
-    bool QueryOsVersion(std::uint32_t* major, std::uint32_t* minor) override {
-        *major = 10;
-        *minor = 0;
-        return true;
-    }
     SettingsStore& Settings() override { return settings_; }
-    VeinSdkCalls& VeinSdk() override { return vein_; }
-    void WriteTrace(std::uint64_t, std::uint8_t, const char*) override {}
 
 private:
     EmptySettings settings_;
-    CoreVeinSdk vein_;
 };
 
 BenchSystem& System() {

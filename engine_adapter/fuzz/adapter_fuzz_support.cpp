@@ -29,9 +29,8 @@ public:
     }
 };
 
-class FuzzSystem final : public AdapterSystem {
+class FuzzSystem final : public test::KindReportingSystem {
 public:
-    std::uint32_t kind = kAlgorithmFingerprint;
     std::size_t live = 0;
 
     // Exactly the size asked for, so that a read past a copy is a finding.
@@ -46,26 +45,10 @@ public:
         --live;
         std::free(block);
     }
-    bool SensorIoControl(void*, std::uint32_t code, void*, std::uint32_t, void* out, std::uint32_t outSize,
-                         std::uint32_t* bytesReturned, std::uint32_t*) override {
-        const std::uint32_t reply[2] = {0, code == IOCTL_SENSOR_QUERY_ALGORITHM ? kind : 0};
-        const std::uint32_t n = std::min<std::uint32_t>(outSize, code == IOCTL_SENSOR_QUERY_ALGORITHM ? 8 : 4);
-        if (n) std::memcpy(out, reply, n);
-        *bytesReturned = n;
-        return true;
-    }
-    bool QueryOsVersion(std::uint32_t* major, std::uint32_t* minor) override {
-        *major = 10;
-        *minor = 0;
-        return true;
-    }
     SettingsStore& Settings() override { return settings_; }
-    VeinSdkCalls& VeinSdk() override { return vein_; }
-    void WriteTrace(std::uint64_t, std::uint8_t, const char*) override {}
 
 private:
     OneSampleSettings settings_;
-    test::CoreVeinSdk vein_;
 };
 
 FuzzSystem& System() {

@@ -2,13 +2,16 @@
 // vein SDK's own steps built in natively.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine_adapter/adapter_system.h"
 #include "engine_adapter/engine_settings.h"
+#include "engine_adapter/sensor_control.h"
 #include "engine_adapter/vein_sdk_calls.h"
 #include "vein_sdk/template_from_image.h"
 #include "vein_sdk/vein_matcher.h"
@@ -83,6 +86,33 @@ public:
     std::int32_t MatchTemplates(const void* a, const void* b, float* score) override {
         return solmirra::compareVeinTemplates(a, b, score);
     }
+};
+
+// A quiet system for the members' benchmark and fuzz targets: a driver that reports `kind` and
+// takes every other code, Windows 10, no traces, the vein SDK's own steps. Memory and the
+// registry are the user's.
+class KindReportingSystem : public AdapterSystem {
+public:
+    std::uint32_t kind = 1;  // what the driver reports at the next Attach
+
+    bool SensorIoControl(void*, std::uint32_t code, void*, std::uint32_t, void* out, std::uint32_t outSize,
+                         std::uint32_t* bytesReturned, std::uint32_t*) override {
+        const std::uint32_t reply[2] = {0, code == IOCTL_SENSOR_QUERY_ALGORITHM ? kind : 0};
+        const std::uint32_t n = std::min<std::uint32_t>(outSize, code == IOCTL_SENSOR_QUERY_ALGORITHM ? 8 : 4);
+        if (n) std::memcpy(out, reply, n);
+        *bytesReturned = n;
+        return true;
+    }
+    bool QueryOsVersion(std::uint32_t* major, std::uint32_t* minor) override {
+        *major = 10;
+        *minor = 0;
+        return true;
+    }
+    VeinSdkCalls& VeinSdk() override { return vein_; }
+    void WriteTrace(std::uint64_t, std::uint8_t, const char*) override {}
+
+private:
+    CoreVeinSdk vein_;
 };
 
 }  // namespace haskeld::test

@@ -12,6 +12,7 @@
 namespace haskeld {
 namespace {
 
+using test::ChildTestRun;
 using test::HaskeldTest;
 using test::kFingerprint;
 using test::kVein;
@@ -187,26 +188,11 @@ TEST_F(HaskeldAttach, FreshProcessRuntimeAllocationSweepFingerprint) {
 // with exit code 3 (abort) when the C++ runtime's thread-local block for std::call_once,
 // made at the first fingerprint Attach of a thread, cannot be allocated.
 TEST(HaskeldFreshProcess, FirstFingerprintAttachOfAProcess) {
-    wchar_t program[MAX_PATH * 2];
-    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH * 2), 0u);
-    std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_filter=HaskeldAttach.FreshProcessRuntimeAllocationSweepFingerprint";
-    SetEnvironmentVariableW(kFreshProcessVariable, L"1");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(kFreshProcessVariable, nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(code, 0u) << "the child's sweep failed or the process ended (3: abort)";
+    const ChildTestRun child = test::RunThisProgram(L"HaskeldAttach.FreshProcessRuntimeAllocationSweepFingerprint",
+                                                    test::kFreshProcessVariable, L"1");
+    ASSERT_TRUE(child.started) << child.startError;
+    ASSERT_TRUE(child.ended);
+    EXPECT_EQ(child.exitCode, 0u) << "the child's sweep failed or the process ended (3: abort)";
 }
 
 TEST_F(HaskeldAttach, WithoutTheVeinSdkImageExportOnlyVeinUnitsFail) {

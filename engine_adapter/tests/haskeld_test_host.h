@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "platform/wbf/service_host/adapter_library.h"
 #include "platform/wbf/service_host/registry_values.h"
@@ -24,6 +25,38 @@ inline constexpr std::uint32_t kVein = 2;
 
 // Set in a child test process whose subject is the first attach of a process.
 inline constexpr const wchar_t* kFreshProcessVariable = L"HASKELD_TEST_FRESH_PROCESS";
+
+// This test program run again for the tests `filter` picks, with `variable` set to `value` in its
+// environment only; waited for two minutes at most and ended when it takes longer.
+struct ChildTestRun {
+    bool started = false;
+    DWORD startError = 0;
+    bool ended = false;
+    DWORD exitCode = 0;
+    DWORD processId = 0;
+};
+inline ChildTestRun RunThisProgram(const std::wstring& filter, const wchar_t* variable, const wchar_t* value) {
+    ChildTestRun run;
+    wchar_t program[MAX_PATH * 2];
+    if (GetModuleFileNameW(nullptr, program, MAX_PATH * 2) == 0) return run;
+    std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + filter;
+    SetEnvironmentVariableW(variable, value);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    run.started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) != 0;
+    run.startError = run.started ? 0 : GetLastError();
+    SetEnvironmentVariableW(variable, nullptr);
+    if (!run.started) return run;
+    run.processId = process.dwProcessId;
+    run.ended = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0;
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    if (!run.ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
 
 // The DLL as the service loads it, once: members keep no state between processes' tests but
 // the version rule, which the tests of that rule check on private copies.

@@ -17,6 +17,7 @@
 
 #include "engine_adapter/tests/haskeld_test_bir.h"
 #include "engine_adapter/tests/haskeld_test_host.h"
+#include "engine_adapter/tests/stored_blob_cases.h"
 #include "platform/wbf/service_host/import_patch.h"
 
 namespace haskeld::test {
@@ -52,13 +53,7 @@ inline WINBIO_IDENTITY SidIdentity(std::uint8_t n) {
 // A stored blob: "OIBK", version, reserved, kind, then the engine template.
 inline std::vector<std::uint8_t> StoredBlob(std::uint32_t kind, const std::vector<std::uint8_t>& engineTemplate,
                                             std::uint16_t version = 1, std::uint16_t reserved = 0) {
-    std::vector<std::uint8_t> blob(12 + engineTemplate.size());
-    std::memcpy(blob.data(), "OIBK", 4);
-    std::memcpy(blob.data() + 4, &version, 2);
-    std::memcpy(blob.data() + 6, &reserved, 2);
-    std::memcpy(blob.data() + 8, &kind, 4);
-    if (!engineTemplate.empty()) std::memcpy(blob.data() + 12, engineTemplate.data(), engineTemplate.size());
-    return blob;
+    return stored_blobs::HeaderedBlob(kind, engineTemplate, version, reserved);
 }
 
 inline wbfhost::StoredRecord RecordOf(const WINBIO_IDENTITY& identity, std::uint8_t subFactor, std::uint32_t kind,

@@ -250,35 +250,20 @@ TEST(HaskeldTraceExit, ChildLeavesATracedCopyLoaded) {
 }
 
 TEST(HaskeldTraceExit, UnregistersAtProcessExit) {
-    wchar_t program[MAX_PATH * 2];
-    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH * 2), 0u);
     const std::wstring log =
         wbfhost::ProgramDirectory() + L"haskeld_trace_exit_" + std::to_wstring(GetCurrentProcessId()) + L".log";
     DeleteFileW(log.c_str());
-    std::wstring command =
-        L"\"" + std::wstring(program) + L"\" --gtest_filter=HaskeldTraceExit.ChildLeavesATracedCopyLoaded";
-    SetEnvironmentVariableW(kExitLogVariable, log.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(kExitLogVariable, nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(code, 0u);
+    const ChildTestRun child =
+        RunThisProgram(L"HaskeldTraceExit.ChildLeavesATracedCopyLoaded", kExitLogVariable, log.c_str());
+    ASSERT_TRUE(child.started) << child.startError;
+    ASSERT_TRUE(child.ended);
+    EXPECT_EQ(child.exitCode, 0u);
 
     // The child's copy stays behind: its library object was never destroyed.
     const std::wstring copies = wbfhost::ProgramDirectory() + L"adapter_copies\\";
     WIN32_FIND_DATAW found;
     HANDLE search =
-        FindFirstFileW((copies + L"Haskeld_" + std::to_wstring(process.dwProcessId) + L"_*.dll").c_str(), &found);
+        FindFirstFileW((copies + L"Haskeld_" + std::to_wstring(child.processId) + L"_*.dll").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do DeleteFileW((copies + found.cFileName).c_str());
         while (FindNextFileW(search, &found));
