@@ -28,4 +28,15 @@ HWND FocusOf(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
+HWND WaitForFocus(HWND dialog, HWND expected, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    HWND focus = FocusOf(dialog);
+    while (focus != expected && GetTickCount() - start <= timeoutMs) {
+        if (GetForegroundWindow() == GetDesktopWindow()) SetForegroundWindow(dialog);
+        Sleep(20);
+        focus = FocusOf(dialog);
+    }
+    return focus;
+}
+
 }  // namespace ondralt::test

@@ -24,5 +24,10 @@ std::vector<std::wstring> ComboItems(HWND combo);
 void PickComboEntry(HWND dialog, int comboId, int index);
 void PressEscape(HWND dialog, int focusedControlId);
 HWND FocusOf(HWND window);
+// The focus of `dialog`'s thread once it is `expected` or `timeoutMs` has passed. Wine with no
+// window manager may take a box's focus-out in only after the box has gone and then gives the
+// foreground to the desktop; the dialog is then activated again, as a user's click would, and
+// shows the focus it kept.
+HWND WaitForFocus(HWND dialog, HWND expected, DWORD timeoutMs);
 
 }  // namespace ondralt::test

@@ -186,10 +186,9 @@ TEST_F(OndraltWindow, RefusedValuesKeepTheDialogOpenWithTheFrameworksBox) {
         drv::Click(run.dialog, IDOK);
         EXPECT_EQ(run.takeBox(), r.box) << "typed: " << std::string(r.typed, r.typed + wcslen(r.typed));
         EXPECT_TRUE(IsWindowVisible(run.dialog));
-        // The focus goes back into the edit once the box is closed; on a loaded machine the
-        // program may take seconds to get there.
-        for (int i = 0; i < 500 && drv::FocusOf(run.dialog) != run.item(IDC_MQRV_THRESHOLD); ++i) Sleep(20);
-        EXPECT_EQ(drv::FocusOf(run.dialog), run.item(IDC_MQRV_THRESHOLD));
+        // The click gave the focus to OK; once the box is closed it is back in the edit. On a
+        // loaded machine the program may take seconds to get there.
+        EXPECT_EQ(drv::WaitForFocus(run.dialog, run.item(IDC_MQRV_THRESHOLD), kWaitMs), run.item(IDC_MQRV_THRESHOLD));
     }
     EXPECT_EQ(storedDword(L"MQRVThreshold"), 10001u) << "nothing written while refused";
 
