@@ -42,8 +42,9 @@ case "${1:-}" in
     expect "stdin" 0 "through stdin"
 
     for mode in hang hang-with-child; do
-      args=("$probe" "$mode"); capture WINE_RUN_TIMEOUT=5
-      expect "$mode" 124 "wine-run: $(basename "$probe") did not finish within 5 s; ended it"
+      # Long enough for Wine to start the probe on a loaded machine.
+      args=("$probe" "$mode"); capture WINE_RUN_TIMEOUT=10
+      expect "$mode" 124 "wine-run: $(basename "$probe") did not finish within 10 s; ended it"
       [[ "$out" == *hanging* ]] || fail "$mode: the probe never ran: $out"
       # The group's members get the signal together; give the orphaned child a moment to go.
       for _ in $(seq 50); do [ "$(probes_alive)" -eq 0 ] && break; sleep 0.2; done
