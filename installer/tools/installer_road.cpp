@@ -35,6 +35,7 @@
 #include "installer/pages/pages_resource_ids.h"
 #include "installer/startup/tests/startup_test_driver.h"
 #include "platform/app_framework/testing/dialog_driver.h"
+#include "support/testing/pe_header.h"
 #include "support/testing/version_block.h"
 
 namespace {
@@ -269,27 +270,12 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 // "64-bit 0x8664" from the machine field of the file's PE header; empty when it is no program.
 std::wstring PeMachine(const std::wstring& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return L"";
-    unsigned char dos[64] = {}, nt[6] = {};
-    DWORD got = 0;
-    std::wstring out;
-    if (ReadFile(file, dos, sizeof dos, &got, nullptr) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
-        const LONG at =
-            static_cast<LONG>(dos[0x3C] | dos[0x3D] << 8 | dos[0x3E] << 16 | static_cast<DWORD>(dos[0x3F]) << 24);
-        if (at > 0 && SetFilePointer(file, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-            ReadFile(file, nt, sizeof nt, &got, nullptr) && got == sizeof nt && nt[0] == 'P' && nt[1] == 'E' &&
-            !nt[2] && !nt[3]) {
-            const DWORD machine = nt[4] | nt[5] << 8;
-            out = (machine == IMAGE_FILE_MACHINE_AMD64  ? L"64-bit "
-                   : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit "
-                                                        : L"") +
-                  Hex(machine, 4);
-        }
-    }
-    CloseHandle(file);
-    return out;
+    const DWORD machine = support::test::PeMachineOfFile(path.c_str());
+    if (!machine) return L"";
+    return (machine == IMAGE_FILE_MACHINE_AMD64  ? L"64-bit "
+            : machine == IMAGE_FILE_MACHINE_I386 ? L"32-bit "
+                                                 : L"") +
+           Hex(machine, 4);
 }
 
 // "1.0.0.5" and the file description, from the version resource; empty without one.

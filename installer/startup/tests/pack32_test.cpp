@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/testing/pe_header.h"
 #include "support/testing/version_block.h"
 
 namespace perivox {
@@ -41,25 +42,16 @@ DWORD RunLine(std::wstring line) {
     return code;
 }
 
-// The machine field of the PE header, 0 when the file is no PE image.
 WORD Machine(const std::string& image) {
-    if (image.size() < 0x40 || image.compare(0, 2, "MZ") != 0) return 0;
-    std::uint32_t at = 0;
-    std::memcpy(&at, image.data() + 0x3C, sizeof at);
-    if (at > image.size() || image.size() - at < 6 || image.compare(at, 4, std::string("PE\0\0", 4)) != 0) return 0;
-    WORD machine = 0;
-    std::memcpy(&machine, image.data() + at + 4, sizeof machine);
-    return machine;
+    const auto header = support::test::ReadPeFileHeader(image);
+    return header ? header->machine : 0;
 }
 
 // Whether a COFF symbol or string table is referenced from the file header: one left behind
 // the sections is cut off when the resources are rewritten, and the names stop parsing.
 bool RefersToSymbolTable(const std::string& image) {
-    std::uint32_t at = 0;
-    std::memcpy(&at, image.data() + 0x3C, sizeof at);
-    std::uint32_t pointer = 0;
-    std::memcpy(&pointer, image.data() + at + 12, sizeof pointer);
-    return pointer != 0;
+    const auto header = support::test::ReadPeFileHeader(image);
+    return !header || header->symbolTable != 0;
 }
 
 std::string PackageResource(const std::wstring& file) {

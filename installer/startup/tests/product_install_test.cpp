@@ -25,6 +25,7 @@
 #include "installer/startup/tests/startup_test_driver.h"
 #include "liveness_settings/resource.h"
 #include "platform/app_framework/testing/dialog_driver.h"
+#include "support/testing/pe_header.h"
 
 namespace perivox {
 namespace {
@@ -79,18 +80,7 @@ std::wstring ProductValue(const wchar_t* name) {
     return rc == ERROR_SUCCESS ? value : L"<none>";
 }
 
-// The machine field of a PE file's header, 0 when it is none.
-WORD Machine(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    const std::string image((std::istreambuf_iterator<char>(in)), {});
-    if (image.size() < 0x40 || image.compare(0, 2, "MZ") != 0) return 0;
-    std::uint32_t at = 0;
-    std::memcpy(&at, image.data() + 0x3C, sizeof at);
-    if (at > image.size() || image.size() - at < 6 || image.compare(at, 4, std::string("PE\0\0", 4)) != 0) return 0;
-    WORD machine = 0;
-    std::memcpy(&machine, image.data() + at + 4, sizeof machine);
-    return machine;
-}
+WORD Machine(const std::wstring& path) { return support::test::PeMachineOfFile(path.c_str()); }
 
 // The target of a shell link, empty when it cannot be read.
 std::wstring ShortcutTarget(const std::wstring& link) {
