@@ -106,7 +106,10 @@ TRACEHANDLE WINAPI FakeGetTraceLoggerHandle(PVOID buffer) {
     return static_cast<const WNODE_HEADER*>(buffer)->HistoricalContext;
 }
 
-UCHAR WINAPI FakeGetTraceEnableLevel(TRACEHANDLE logger) {
+// One setting of the logger behind an enable request; an unknown logger gives 0, as the
+// system's calls do, with ERROR_INVALID_HANDLE.
+template <typename T>
+T LoggerSetting(TRACEHANDLE logger, T LoggerSettings::*setting) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     const auto it = s.loggers.find(logger);
@@ -114,19 +117,12 @@ UCHAR WINAPI FakeGetTraceEnableLevel(TRACEHANDLE logger) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    return it->second.level;
+    return it->second.*setting;
 }
 
-ULONG WINAPI FakeGetTraceEnableFlags(TRACEHANDLE logger) {
-    State& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    const auto it = s.loggers.find(logger);
-    if (it == s.loggers.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return it->second.flags;
-}
+UCHAR WINAPI FakeGetTraceEnableLevel(TRACEHANDLE logger) { return LoggerSetting(logger, &LoggerSettings::level); }
+
+ULONG WINAPI FakeGetTraceEnableFlags(TRACEHANDLE logger) { return LoggerSetting(logger, &LoggerSettings::flags); }
 
 // The arguments come in pairs of address and length, ended by a null address.
 ULONG __cdecl FakeTraceMessage(TRACEHANDLE logger, ULONG flags, LPCGUID guid, USHORT number, ...) {
