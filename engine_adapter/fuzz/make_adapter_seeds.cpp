@@ -8,27 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "engine_adapter/fuzz/adapter_fuzz_support.h"
 #include "engine_adapter/tests/stored_records.h"
 #include "platform/wbf/storage_standin.h"
+#include "support/fuzz_seeds.h"
 
 using namespace haskeld;
 
 namespace {
 
-int g_written = 0;
-bool g_ok = true;
-
-void WriteSeed(const std::filesystem::path& folder, const std::vector<std::uint8_t>& bytes) {
-    char name[32];
-    std::snprintf(name, sizeof name, "seed-%03d", g_written++);
-    std::ofstream f(folder / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    g_ok &= static_cast<bool>(f);
-}
+support::fuzz::SeedFiles g_seeds;
 
 void SetU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
@@ -45,7 +36,7 @@ std::vector<std::uint8_t> EnrolledBlob(std::uint32_t kind) {
         CreateEnrollment(&unit.pipeline) != S_OK || UpdateEnrollment(&unit.pipeline, &reject) != S_OK ||
         CommitEnrollment(&unit.pipeline, &identity, 1, nullptr, 0) != S_OK || storage.Added().size() != 1) {
         std::fprintf(stderr, "haskeld_fuzz_seeds: the probe of kind %u did not enroll\n", kind);
-        g_ok = false;
+        g_seeds.Fail();
         return {};
     }
     return storage.Added()[0].copy.templateBlob;
@@ -105,7 +96,7 @@ int main(int argc, char** argv) {
             for (std::uint8_t step : {0, 1, 2}) {
                 std::vector<std::uint8_t> input = {static_cast<std::uint8_t>(unitBit | step << 1), 1};
                 input.insert(input.end(), v.begin(), v.end());
-                WriteSeed(samples, input);
+                g_seeds.Write(samples, input);
             }
         }
 
@@ -121,22 +112,22 @@ int main(int argc, char** argv) {
         const std::uint8_t sub1 = 1 << 4;
         for (std::uint8_t member : {0, 1, 2}) {
             const std::uint8_t options = static_cast<std::uint8_t>(unitBit | member << 1);
-            WriteSeed(records, RecordsInput(options, {{sub1, 1, blob}}));
-            WriteSeed(records, RecordsInput(options, {{sub1, 1, raw}, {sub1, 2, blob}}));
-            WriteSeed(records, RecordsInput(options, {{sub1, 1, version2}, {sub1, 2, otherKind}, {sub1, 3, blob}}));
-            WriteSeed(records,
-                      RecordsInput(options, {{sub1, 1, cut}, {sub1, 2, header}, {sub1 | fuzz::kNullBlob, 3, blob}}));
-            WriteSeed(records, RecordsInput(options, {{sub1 | fuzz::kNoIdentity, 1, blob},
-                                                      {sub1 | 1 << 2, 2, blob},
-                                                      {sub1 | 2 << 2, 3, blob},
-                                                      {sub1, 4, blob}}));
+            g_seeds.Write(records, RecordsInput(options, {{sub1, 1, blob}}));
+            g_seeds.Write(records, RecordsInput(options, {{sub1, 1, raw}, {sub1, 2, blob}}));
+            g_seeds.Write(records, RecordsInput(options, {{sub1, 1, version2}, {sub1, 2, otherKind}, {sub1, 3, blob}}));
+            g_seeds.Write(
+                records, RecordsInput(options, {{sub1, 1, cut}, {sub1, 2, header}, {sub1 | fuzz::kNullBlob, 3, blob}}));
+            g_seeds.Write(records, RecordsInput(options, {{sub1 | fuzz::kNoIdentity, 1, blob},
+                                                          {sub1 | 1 << 2, 2, blob},
+                                                          {sub1 | 2 << 2, 3, blob},
+                                                          {sub1, 4, blob}}));
         }
     }
-    if (!g_ok) {
+    if (!g_seeds.ok()) {
         std::fprintf(stderr, "haskeld_fuzz_seeds: a seed could not be made\n");
         return 1;
     }
-    std::printf("haskeld_fuzz_seeds: %d seeds in %s and %s\n", g_written, samples.string().c_str(),
+    std::printf("haskeld_fuzz_seeds: %d seeds in %s and %s\n", g_seeds.written(), samples.string().c_str(),
                 records.string().c_str());
     return 0;
 }

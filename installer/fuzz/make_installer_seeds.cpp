@@ -7,41 +7,19 @@
 //   installer_fuzz_seeds DATA_DIR OUT_DIR    writes OUT_DIR/{startup_options,version_rewrite,msi_strings}_fuzz/ (DATA_DIR unused)
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "installer/fuzz/installer_fuzz_input.h"
+#include "installer/startup/tests/shipped_version.h"
 #include "installer/startup/version_info.h"
+#include "support/fuzz_seeds.h"
 
 namespace {
 
-bool g_ok = true;
-int g_written = 0;
-
-void WriteSeed(const std::filesystem::path& folder, const std::vector<std::uint8_t>& bytes) {
-    char name[32];
-    std::snprintf(name, sizeof name, "seed-%03d", g_written++);
-    std::ofstream f(folder / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    g_ok &= static_cast<bool>(f);
-}
+support::fuzz::SeedFiles g_seeds;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
-
-perivox::VersionResource Shipped(std::uint16_t language, std::uint16_t codepage) {
-    perivox::VersionResource r;
-    r.fileVersionMS = r.productVersionMS = 0x00010000;
-    r.language = language;
-    r.codepage = codepage;
-    r.texts = {
-        {u"FileDescription", u"Kestrova Scanner Setup", 170, u' '},
-        {u"FileVersion", u"1.0.0.0", 13, u'\0'},
-        {u"ProductName", u"Kestrova Scanner", 190, u' '},
-        {u"ProductVersion", u"1.0.0.0", 13, u'\0'},
-    };
-    return r;
-}
 
 }  // namespace
 
@@ -65,7 +43,7 @@ int main(int argc, char** argv) {
           "-silentinstall"s, "-silentremove"s, "-silentrepair"s, "-silentInstall"s, "-msi:C:\\pkg\\a.msi"s,
           "-pack\0-msi\0a.msi\0-out\0b.exe"s, "-msi\0-out\0name"s, "-ver\0-msi\0x"s, "-prname"s,
           "-silentinstall\0-silentremove\0-pack"s, "\"quoted name\" rest \"of\" it"s}) {
-        WriteSeed(lines, Bytes(line));
+        g_seeds.Write(lines, Bytes(line));
     }
 
     struct Texts {
@@ -83,20 +61,20 @@ int main(int argc, char** argv) {
     };
     std::vector<std::vector<std::uint8_t>> blocks;
     for (const auto& [language, codepage] : {std::pair<std::uint16_t, std::uint16_t>{0x0409, 1200}, {0x0407, 0x04b0}}) {
-        blocks.push_back(perivox::BuildVersionBlock(Shipped(language, codepage)));
+        blocks.push_back(perivox::BuildVersionBlock(perivox::test::ShippedVersion(language, codepage)));
     }
     // The product name moved to the end of the table, then before the description, each with
     // a value length that claims more than its node: past the block, over the description.
     const std::vector<std::pair<std::vector<int>, std::uint16_t>> orders = {{{0, 1, 3, 2}, 2000}, {{1, 3, 2, 0}, 400}};
     for (const auto& [order, claimed] : orders) {
-        perivox::VersionResource r = Shipped(0x0409, 1200);
+        perivox::VersionResource r = perivox::test::ShippedVersion(0x0409, 1200);
         const std::vector<perivox::VersionText> shipped = r.texts;
         for (std::size_t k = 0; k < order.size(); ++k) r.texts[k] = shipped[order[k]];
         std::vector<std::uint8_t> block = perivox::BuildVersionBlock(r);
         const auto v =
             perivox::FindVersionValue(block.data(), block.size(), u"\\StringFileInfo\\040904b0\\ProductName");
         if (!v) {
-            g_ok = false;
+            g_seeds.Fail();
             continue;
         }
         block[v->offset - 30] = static_cast<std::uint8_t>(claimed);
@@ -112,7 +90,7 @@ int main(int argc, char** argv) {
                 w.Text(t.name);
                 w.Text(t.description);
                 w.Raw(block);
-                WriteSeed(versions, w.Bytes());
+                g_seeds.Write(versions, w.Bytes());
             }
         }
     }
@@ -129,7 +107,7 @@ int main(int argc, char** argv) {
         w.Byte(12);
         w.Byte(0);
         w.Text("Kestrova 1.0");
-        WriteSeed(strings, w.Bytes());
+        g_seeds.Write(strings, w.Bytes());
         // An empty value at once; an unknown property; a text without its NUL; the size that
         // cannot grow.
         for (const std::vector<std::uint8_t>& answer : {std::vector<std::uint8_t>{0, 0, 0, 0, 0},
@@ -140,14 +118,14 @@ int main(int argc, char** argv) {
             perivox::fuzz::Writer a;
             a.Byte(reader);
             a.Raw(answer);
-            WriteSeed(strings, a.Bytes());
+            g_seeds.Write(strings, a.Bytes());
         }
     }
 
-    if (!g_ok) {
+    if (!g_seeds.ok()) {
         std::fprintf(stderr, "installer_fuzz_seeds: a seed could not be written\n");
         return 1;
     }
-    std::printf("installer_fuzz_seeds: %d seeds in %s\n", g_written, out.string().c_str());
+    std::printf("installer_fuzz_seeds: %d seeds in %s\n", g_seeds.written(), out.string().c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installer/core/startup_options.h"
+#include "installer/startup/tests/shipped_version.h"
 #include "installer/startup/version_info.h"
 
 namespace perivox {
@@ -179,18 +180,7 @@ public:
     void SetLastError(std::uint32_t code) override { error = code; }
 };
 
-VersionResource ShippedVersion(std::uint16_t language = 0x0409) {
-    VersionResource r;
-    r.fileVersionMS = r.productVersionMS = 0x00010000;
-    r.language = language;
-    r.texts = {
-        {u"FileDescription", u"Kestrova Scanner Setup", 170, u' '},
-        {u"FileVersion", u"1.0.0.0", 13, u'\0'},
-        {u"ProductName", u"Kestrova Scanner", 190, u' '},
-        {u"ProductVersion", u"1.0.0.0", 13, u'\0'},
-    };
-    return r;
-}
+using test::ShippedVersion;
 
 CStartupOptions Options(const std::wstring& version = L"9.1.234.5678", const std::wstring& name = L"Other Scanner",
                         const std::wstring& description = L"Other Scanner Setup",
