@@ -10,9 +10,8 @@ namespace {
 PageBackground g_background;
 PageBackground testBackground() { return g_background; }
 
-}  // namespace
-
-HBITMAP MakeTestPicture(int width, int height, COLORREF corner) {
+// A 32-bit top-down DIB section and its pixels, 0x00RRGGBB each.
+HBITMAP TopDownDib(int width, int height, std::uint32_t*& pixels) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -21,7 +20,15 @@ HBITMAP MakeTestPicture(int width, int height, COLORREF corner) {
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     const HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* p = static_cast<std::uint32_t*>(bits);
+    pixels = static_cast<std::uint32_t*>(bits);
+    return b;
+}
+
+}  // namespace
+
+HBITMAP MakeTestPicture(int width, int height, COLORREF corner) {
+    std::uint32_t* p = nullptr;
+    const HBITMAP b = TopDownDib(width, height, p);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::uint32_t bgr = 0xE0E0E0;
@@ -39,15 +46,7 @@ void UseBackground(HBITMAP bitmap, int width, int height) {
 }
 
 Surface::Surface(int width, int height) : width_(width) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<std::uint32_t*>(bits);
+    bitmap_ = TopDownDib(width, height, bits_);
     for (int i = 0; i < width * height; ++i) bits_[i] = 0x123456;
     dc_ = CreateCompatibleDC(nullptr);
     old_ = SelectObject(dc_, bitmap_);
