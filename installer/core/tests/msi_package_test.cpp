@@ -17,6 +17,7 @@
 #include "installer/core/msi_strings.h"
 #include "installer/core/setup_flows.h"
 #include "installer/core/startup_options.h"
+#include "installer/core/tests/raised_code.h"
 
 namespace perivox {
 namespace {
@@ -188,12 +189,7 @@ std::uint32_t SilentMode(Opened& p, const wchar_t* option, std::int32_t& operati
     const std::wstring title = L"Perivox Test Setup";
     operation = kOperationInstall;
     SetupFlows flows(operation, title, true, pages);
-    try {
-        flows.SelectMode(p.state, p.install, *p.product, options);
-    } catch (const CMsiException& e) {
-        return e.m_code;
-    }
-    return 0;
+    return test::RaisedCode([&] { flows.SelectMode(p.state, p.install, *p.product, options); });
 }
 
 TEST_F(Packages, InstalledOlderVersionIsMaintainedOrUpdated) {

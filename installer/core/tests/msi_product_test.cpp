@@ -12,6 +12,7 @@
 #include "installer/core/msi_exception.h"
 #include "installer/core/msi_strings.h"
 #include "installer/core/tests/fake_msi.h"
+#include "installer/core/tests/raised_code.h"
 
 namespace perivox {
 namespace {
@@ -38,12 +39,7 @@ protected:
         msi.tables[kUiQuery] = {};
     }
     std::uint32_t LoadCode() {
-        try {
-            product.Load();
-        } catch (const CMsiException& e) {
-            return e.m_code;
-        }
-        return 0;
+        return test::RaisedCode([&] { product.Load(); });
     }
     void AddFeature(const std::wstring& key, int attributes, FakeMsi::Feature f) {
         msi.tables[kFeatureQuery].push_back({FakeMsi::Text(key), FakeMsi::Text(key + L" title"),

@@ -11,6 +11,7 @@
 #include "installer/core/msi_product.h"
 #include "installer/core/startup_options.h"
 #include "installer/core/tests/fake_msi.h"
+#include "installer/core/tests/raised_code.h"
 #include "installer/core/tests/scripted_pages.h"
 
 namespace perivox {
@@ -35,12 +36,7 @@ protected:
     std::uint32_t Select(int state, const std::vector<std::wstring>& arguments) {
         const CStartupOptions options = Options(arguments);
         SetupFlows flows(operation, title, options.m_bSilent, pages);
-        try {
-            flows.SelectMode(state, FakeMsi::kInstall, product, options);
-        } catch (const CMsiException& e) {
-            return e.m_code;
-        }
-        return 0;
+        return test::RaisedCode([&] { flows.SelectMode(state, FakeMsi::kInstall, product, options); });
     }
     std::vector<std::string> PropertiesSet() const {
         std::vector<std::string> set;

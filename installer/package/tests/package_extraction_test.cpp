@@ -11,6 +11,7 @@
 #include "installer/core/msi_exception.h"
 #include "installer/package/package_extraction.h"
 #include "installer/package/reboot.h"
+#include "installer/core/tests/raised_code.h"
 
 namespace perivox {
 namespace {
@@ -117,14 +118,7 @@ private:
 
 const std::wstring kPath = L"C:\\users\\me\\Temp\\Perivox.msi";
 
-std::uint32_t CodeOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const CMsiException& e) {
-        return e.m_code;
-    }
-    return 0;
-}
+using test::RaisedCode;
 
 struct ChunkCase {
     std::uint32_t size;
@@ -181,7 +175,7 @@ TEST(Extraction, CancelAtAnyReportRemovesTheFileAndStopsWriting) {
     for (std::size_t cancelAt : {1u, 2u, 4u}) {
         MemoryFiles files;
         Recorder progress(cancelAt);
-        EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 1602u) << cancelAt;
+        EXPECT_EQ(RaisedCode([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 1602u) << cancelAt;
         EXPECT_EQ(files.writes.size(), cancelAt);
         EXPECT_EQ(progress.seen.size(), cancelAt);
         EXPECT_TRUE(files.disk.empty());
@@ -195,7 +189,7 @@ TEST(Extraction, AFailedWriteRemovesThePartialFileAndReportsTheSystemCode) {
     MemoryFiles files;
     files.failWriteAt = 3;
     Recorder progress;
-    EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 112u);
+    EXPECT_EQ(RaisedCode([&] { WritePackageFile(files, kPath, data.data(), size, &progress); }), 112u);
     EXPECT_THAT(progress.seen, ::testing::ElementsAre(25, 50));
     EXPECT_TRUE(files.disk.empty());
     EXPECT_EQ(files.openCount(), 0);
@@ -205,7 +199,7 @@ TEST(Extraction, AFileThatCannotBeMadeIsReportedAndNothingIsWritten) {
     const Bytes data = Pattern(10);
     MemoryFiles files;
     files.createError = 5;  // ERROR_ACCESS_DENIED
-    EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), 10, nullptr); }), 5u);
+    EXPECT_EQ(RaisedCode([&] { WritePackageFile(files, kPath, data.data(), 10, nullptr); }), 5u);
     EXPECT_TRUE(files.writes.empty());
 }
 
@@ -214,7 +208,7 @@ TEST(Extraction, ANameThatCannotBeTakenOverLeavesTheOldFileAndNoPartialOne) {
     MemoryFiles files;
     files.disk[kPath] = Pattern(3);
     files.moveError = 32;  // ERROR_SHARING_VIOLATION: the old package is open elsewhere
-    EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), 10, nullptr); }), 32u);
+    EXPECT_EQ(RaisedCode([&] { WritePackageFile(files, kPath, data.data(), 10, nullptr); }), 32u);
     EXPECT_THAT(files.names(), ::testing::ElementsAre(kPath));
     EXPECT_EQ(files.disk[kPath], Pattern(3));
     EXPECT_EQ(files.openCount(), 0);
@@ -236,7 +230,7 @@ TEST(Extraction, AFileSwappedBeforeTheReopenIsRefused) {
     for (const Bytes* swapped : {&other, &shorter, &longer}) {
         MemoryFiles files;
         files.swapTo = swapped;
-        EXPECT_EQ(CodeOf([&] { WritePackageFile(files, kPath, data.data(), 70000, nullptr); }), kErrorFileInvalid);
+        EXPECT_EQ(RaisedCode([&] { WritePackageFile(files, kPath, data.data(), 70000, nullptr); }), kErrorFileInvalid);
         EXPECT_EQ(files.openCount(), 0);
     }
 }

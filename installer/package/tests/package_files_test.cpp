@@ -22,6 +22,7 @@
 #include "installer/package/package_extraction_win32.h"
 #include "installer/package/reboot_win32.h"
 #include "installer/look/unpack_progress.h"
+#include "installer/core/tests/raised_code.h"
 
 namespace perivox {
 namespace {
@@ -71,14 +72,7 @@ std::vector<std::wstring> Leftovers(const std::wstring& folder, const std::wstri
     return found;
 }
 
-std::uint32_t CodeOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const CMsiException& e) {
-        return e.m_code;
-    }
-    return 0;
-}
+using test::RaisedCode;
 
 class PackageFilesTest : public ::testing::Test {
 protected:
@@ -112,7 +106,7 @@ TEST_F(PackageFilesTest, ResourceBlockFindsThePackageAndReportsAMissingOne) {
 }
 
 TEST_F(PackageFilesTest, AMissingResourceRaisesTheSystemsCode) {
-    EXPECT_EQ(CodeOf([&] { Extract(L"Missing", nullptr, nullptr, 1099); }),
+    EXPECT_EQ(RaisedCode([&] { Extract(L"Missing", nullptr, nullptr, 1099); }),
               static_cast<std::uint32_t>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
@@ -209,14 +203,15 @@ public:
 TEST_F(PackageFilesTest, AFailedWriteRemovesThePartialFile) {
     FaultyFiles files;
     files.failAt = 2;
-    EXPECT_EQ(CodeOf([&] { Extract(L"Partial", nullptr, &files, 1031); }), static_cast<std::uint32_t>(ERROR_DISK_FULL));
+    EXPECT_EQ(RaisedCode([&] { Extract(L"Partial", nullptr, &files, 1031); }),
+              static_cast<std::uint32_t>(ERROR_DISK_FULL));
     EXPECT_TRUE(Leftovers(folder_, L"Partial").empty());
 }
 
 TEST_F(PackageFilesTest, AFileSwappedBeforeTheReopenIsRefused) {
     FaultyFiles files;
     files.swap = true;
-    EXPECT_EQ(CodeOf([&] { Extract(L"Swapped", nullptr, &files); }), kErrorFileInvalid);
+    EXPECT_EQ(RaisedCode([&] { Extract(L"Swapped", nullptr, &files); }), kErrorFileInvalid);
 }
 
 TEST_F(PackageFilesTest, AnOldFileHeldOpenElsewhereIsKeptAndNoPartialFileLeft) {
@@ -224,7 +219,7 @@ TEST_F(PackageFilesTest, AnOldFileHeldOpenElsewhereIsKeptAndNoPartialFileLeft) {
     WriteAll(path, "busy");
     const HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    EXPECT_NE(CodeOf([&] { Extract(L"Busy"); }), 0u);
+    EXPECT_NE(RaisedCode([&] { Extract(L"Busy"); }), 0u);
     CloseHandle(other);
     EXPECT_EQ(ReadAll(path), "busy");
     EXPECT_EQ(Leftovers(folder_, L"Busy"), std::vector<std::wstring>{L"Busy.msi"});
@@ -288,7 +283,7 @@ TEST_F(PackageFilesTest, TheUnpackWindowSeesEachChunkAndItsAnswerCancels) {
     }
     for (int cancelAt : {1, 2, static_cast<int>(chunks)}) {
         AnsweringWindow window(cancelAt);
-        EXPECT_EQ(CodeOf([&] { Extract(L"Cancelled", window.window(), nullptr, 1031); }), 1602u);
+        EXPECT_EQ(RaisedCode([&] { Extract(L"Cancelled", window.window(), nullptr, 1031); }), 1602u);
         EXPECT_EQ(window.seen.size(), static_cast<std::size_t>(cancelAt));
         EXPECT_TRUE(Leftovers(folder_, L"Cancelled").empty());
     }
