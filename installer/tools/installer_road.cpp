@@ -36,6 +36,7 @@
 #include "installer/startup/tests/startup_test_driver.h"
 #include "platform/app_framework/testing/dialog_driver.h"
 #include "support/testing/pe_header.h"
+#include "support/testing/shell_link.h"
 #include "support/testing/version_block.h"
 
 namespace {
@@ -321,33 +322,8 @@ std::wstring ValueText(const RegistryPlace& place) {
     return out;
 }
 
-struct Link {
-    bool read = false;
-    std::wstring target, arguments, folder;
-};
-
-Link ReadLink(const std::wstring& path) {
-    Link link;
-    IShellLinkW* shell = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shell))))
-        return link;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
-            wchar_t text[MAX_PATH * 2] = {};
-            if (SUCCEEDED(shell->GetPath(text, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) link.target = text;
-            text[0] = 0;
-            if (SUCCEEDED(shell->GetArguments(text, MAX_PATH * 2))) link.arguments = text;
-            text[0] = 0;
-            if (SUCCEEDED(shell->GetWorkingDirectory(text, MAX_PATH * 2))) link.folder = text;
-            link.read = !link.target.empty();
-        }
-        file->Release();
-    }
-    shell->Release();
-    return link;
-}
+using support::test::ReadShellLink;
+using support::test::ShellLink;
 
 bool InStartMenu(const std::wstring& path) {
     return StartsWith(path, Folder(CSIDL_COMMON_PROGRAMS)) || StartsWith(path, Folder(CSIDL_PROGRAMS));
@@ -396,7 +372,7 @@ void PrintInventory(const std::wstring& product, const Inventory& inv) {
             continue;
         }
         ++shortcuts;
-        const Link link = ReadLink(s);
+        const ShellLink link = ReadShellLink(s);
         Say(L"  present  " + s + L" (" + Place(s) + L")\n             -> " +
             (link.read ? link.target : L"(target not readable)") +
             (link.arguments.empty() ? L"" : L" " + link.arguments) +
@@ -515,12 +491,12 @@ int SettingsStep(const std::wstring& roadFolder) {
         Say(L"no " + InventoryPath(roadFolder) + L": the install step writes it");
         return 1;
     }
-    Link link;
+    ShellLink link;
     std::wstring shortcut;
     for (const auto& s : inv.shortcuts) {
         if (InStartMenu(s) && Exists(s)) {
             shortcut = s;
-            link = ReadLink(s);
+            link = ReadShellLink(s);
             break;
         }
     }

@@ -26,6 +26,7 @@
 #include "liveness_settings/resource.h"
 #include "platform/app_framework/testing/dialog_driver.h"
 #include "support/testing/pe_header.h"
+#include "support/testing/shell_link.h"
 
 namespace perivox {
 namespace {
@@ -81,26 +82,6 @@ std::wstring ProductValue(const wchar_t* name) {
 }
 
 WORD Machine(const std::wstring& path) { return support::test::PeMachineOfFile(path.c_str()); }
-
-// The target of a shell link, empty when it cannot be read.
-std::wstring ShortcutTarget(const std::wstring& link) {
-    std::wstring target;
-    IShellLinkW* shell = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&shell)))) {
-        return target;
-    }
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) && SUCCEEDED(shell->GetPath(path, MAX_PATH, nullptr, 0))) {
-            target = path;
-        }
-        file->Release();
-    }
-    shell->Release();
-    return target;
-}
 
 std::optional<DWORD> SettingsValue(const wchar_t* name) {
     HKEY key = nullptr;
@@ -241,7 +222,7 @@ TEST(ProductPackage, TheInstalledSettingsUtilityRunsFromItsShortcut) {
     std::wstring link = Folder(CSIDL_COMMON_PROGRAMS) + L"\\Kestrova Scanner\\Scanner Settings.lnk";
     if (!Exists(link)) link = Folder(CSIDL_PROGRAMS) + L"\\Kestrova Scanner\\Scanner Settings.lnk";
     CoInitialize(nullptr);
-    const std::wstring target = ShortcutTarget(link);
+    const std::wstring target = support::test::ReadShellLink(link).target;
     CoUninitialize();
     ASSERT_EQ(target, ProgramFolder() + L"Ondralt.exe");
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kestrova\\WinBio", KEY_WOW64_64KEY, 0);
