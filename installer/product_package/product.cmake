@@ -9,9 +9,8 @@
 # Output: bin/product/{product.msi,product_old.msi,KestrovaSetup.exe,KestrovaSetupOld.exe} and
 # bin/product/x64/ the same two programs packed from the x64 twin.
 set(PERIVOX_PRODUCT_DIR ${CMAKE_BINARY_DIR}/bin/product)
-set(_stage ${CMAKE_CURRENT_BINARY_DIR}/product_stage)
 set(_win32 ${CMAKE_CURRENT_BINARY_DIR}/product_win32)
-file(MAKE_DIRECTORY ${PERIVOX_PRODUCT_DIR} ${PERIVOX_PRODUCT_DIR}/x64 ${_stage} ${_win32})
+file(MAKE_DIRECTORY ${PERIVOX_PRODUCT_DIR} ${PERIVOX_PRODUCT_DIR}/x64 ${_win32})
 
 # The 32-bit files, copied only when they changed, so that the package is remade only then; a
 # missing one stops the build saying which tree to build first.
@@ -34,8 +33,12 @@ set(_files
   ${CMAKE_CURRENT_LIST_DIR}/product.wxs ${CMAKE_CURRENT_LIST_DIR}/license.rtf)
 
 # perivox_product_package(NAME CODE VERSION): bin/product/NAME.msi
+# Each package has a stage folder of its own: the two packages are made in parallel, and a copy
+# into a shared one could rewrite a file while the other's wixl reads it into its cabinet.
 function(perivox_product_package name code version)
   set(_out ${PERIVOX_PRODUCT_DIR}/${name}.msi)
+  set(_stage ${CMAKE_CURRENT_BINARY_DIR}/product_stage_${name})
+  file(MAKE_DIRECTORY ${_stage})
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E copy ${_files} ${_stage}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${_out}

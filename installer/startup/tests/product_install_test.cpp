@@ -83,6 +83,11 @@ std::wstring ProductValue(const wchar_t* name) {
 
 WORD Machine(const std::wstring& path) { return support::test::PeMachineOfFile(path.c_str()); }
 
+std::string FileBytes(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::optional<DWORD> SettingsValue(const wchar_t* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kestrova\\WinBio", 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
@@ -166,6 +171,23 @@ TEST(ProductPackage, SilentLifecycle) {
         EXPECT_EQ(Machine(utility), IMAGE_FILE_MACHINE_I386);
         EXPECT_EQ(Machine(SystemFolder() + L"Brivane.dll"), IMAGE_FILE_MACHINE_AMD64);
         EXPECT_EQ(Machine(Folder(CSIDL_SYSTEMX86) + L"\\Brivane.dll"), IMAGE_FILE_MACHINE_I386);
+        // Installed as built, byte for byte (the 32-bit files as the build took them from the
+        // win32 tree, beside this one's bin folder).
+        const struct {
+            std::wstring installed, built;
+        } asBuilt[] = {
+            {utility, L"..\\installer\\product_win32\\Ondralt.exe"},
+            {Folder(CSIDL_SYSTEMX86) + L"\\Brivane.dll", L"..\\installer\\product_win32\\Brivane32.dll"},
+            {SystemFolder() + L"Brivane.dll", L"Brivane.dll"},
+            {SystemFolder() + L"Solmirra.dll", L"Solmirra.dll"},
+            {SystemFolder() + L"Tarsendo.dll", L"Tarsendo.dll"},
+            {SystemFolder() + L"WinBioPlugIns\\Haskeld.dll", L"Haskeld.dll"},
+        };
+        for (const auto& f : asBuilt) {
+            const std::string built = FileBytes(f.built);
+            ASSERT_FALSE(built.empty()) << "cannot read " << std::string(f.built.begin(), f.built.end());
+            EXPECT_TRUE(FileBytes(f.installed) == built) << std::string(f.installed.begin(), f.installed.end());
+        }
         EXPECT_EQ(ProductValue(L"InstallPath"), ProgramFolder());
         EXPECT_EQ(ProductValue(L"Version"), L"1.0.0");
         EXPECT_NE(ProductValue(L"StartupPath").find(L"Kestrova Scanner"), std::wstring::npos);
