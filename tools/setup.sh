@@ -21,6 +21,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev
   wine64 wine32:i386 libc6:i386 xvfb xauth imagemagick msitools wixl dpkg-dev
   clang libclang-rt-14-dev
+  mmdebstrap qemu-system-x86 qemu-utils  # the emulated 32-bit runner, where no 32-bit code runs
   libpng-dev zlib1g-dev  # tests only: the installer's PNG decoder is checked against them
 )
 
@@ -154,15 +155,16 @@ if ! ready "$OPENCV_CACHE"; then
     fi
   done
 fi
-# Some kernels run no 32-bit program even with everything installed: say so once here; the
-# win32 tests then report themselves skipped with the same reason.
+# Some kernels run no 32-bit program even with everything installed: there the 32-bit
+# programs run in the emulated runner, whose image is built here once.
 # shellcheck source=tools/wine-find.sh
 . "$here/wine-find.sh"
 wine_find setup || die "Wine is not usable"
-refusal=$(wine_32bit_refusal)
-if [ -n "$refusal" ]; then
-  echo "setup: 32-bit programs cannot run on this machine: $refusal; the win32 tests will be skipped"
-else
+refusal=$(wine_32bit_native_refusal)
+if [ -z "$refusal" ]; then
   echo "setup: 32-bit programs run on this machine"
+else
+  echo "setup: 32-bit programs do not run on this machine ($refusal): they run in the emulated 32-bit runner"
+  bash "$here/runner32.sh" image || die "the emulated 32-bit runner's image could not be built"
 fi
 echo "setup: ready (OpenCV for MinGW in $OPENCV_CACHE -> $(basename "$target"))"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the prefix named by WINEPREFIX (one per build tree),
-# creating the prefix on first use. A 32-bit program runs through Wine's 32-bit loader in the
-# same (WoW64) prefix; on a machine that cannot run 32-bit code it is not started: the reason
-# goes to stderr and the exit status is 77, which the win32 tests report as skipped.
-# KESTROVA_RUNS_32BIT (1 or 0) tells every program run whether 32-bit programs can run here.
+# creating the prefix on first use (a copy of KESTROVA_PREFIX_TEMPLATE where that is set: the
+# emulated runner's guest has one made in its image). A 32-bit program runs through Wine's
+# 32-bit loader in the same (WoW64) prefix; on a machine whose kernel runs no 32-bit code it is
+# not started: the reason goes to stderr and the exit status is 77, which the win32 tests
+# report as skipped (tools/test.sh runs them in the emulated 32-bit runner instead).
 #
 # A watchdog ends a program still running after WINE_RUN_TIMEOUT seconds (default 300), says so
 # on stderr and fails with 124, so a hung program cannot block a test run. It signals the whole
@@ -33,6 +34,11 @@ make_prefix() {
   # Tests started together must not boot the same prefix twice.
   { exec 9>"$WINEPREFIX.lock"; } 2>/dev/null || die "cannot write $WINEPREFIX.lock beside the prefix"
   flock -w "$boot_limit" 9 || die "another run held $WINEPREFIX.lock for $boot_limit s while making the prefix"
+  if [ ! -f "$WINEPREFIX/system.reg" ] && [ -f "${KESTROVA_PREFIX_TEMPLATE:-}/system.reg" ]; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$KESTROVA_PREFIX_TEMPLATE" "$WINEPREFIX.copy.$$" 9>&- && mv -T "$WINEPREFIX.copy.$$" "$WINEPREFIX" ||
+      die "could not copy the prefix $KESTROVA_PREFIX_TEMPLATE to $WINEPREFIX"
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     log="$WINEPREFIX.boot.log"
     timeout -k "$grace" "$boot_limit" "$WINE64" wineboot -i </dev/null >"$log" 2>&1 9>&- || rc=$?
@@ -50,16 +56,17 @@ make_prefix() {
   exec 9>&-
 }
 
-refusal=$(wine_32bit_refusal)
-export KESTROVA_RUNS_32BIT=1
-[ -z "$refusal" ] || KESTROVA_RUNS_32BIT=0
+# A 64-bit program that starts the 32-bit ones (KESTROVA_NEEDS_32BIT set) needs them too.
 loader=$WINE64
-if [ $# -gt 0 ] && [ "$(pe_machine "$1")" = "014c" ]; then
-  if [ -n "$refusal" ]; then
-    echo "wine-run: skipped $(basename "$1"): $refusal" >&2
+bits32=""
+[ $# -eq 0 ] || [ "$(pe_machine "$1")" != "014c" ] || bits32=yes
+if [ -n "$bits32" ] || { [ $# -gt 0 ] && [ -n "${KESTROVA_NEEDS_32BIT:-}" ]; }; then
+  wine_32bit_mode
+  if [ "$WINE_32BIT_MODE" != native ]; then
+    echo "wine-run: skipped $(basename "$1"): $WINE_32BIT_REASON$(wine_32bit_elsewhere)" >&2
     exit 77
   fi
-  loader=$WINE32
+  [ -z "$bits32" ] || loader=$WINE32
 fi
 
 [ -f "$WINEPREFIX/system.reg" ] || make_prefix

@@ -14,16 +14,18 @@ root=$(cd "$here/.." && pwd)
 . "$root/tools/wine-find.sh"
 wine_find with-display || exit 127
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENTS...]" >&2; exit 2; }
-# A 32-bit program that cannot run here is skipped before a display or a prefix is made.
-refusal=$(wine_32bit_refusal)
-if [ -n "$refusal" ]; then
-  for arg in "$@"; do
-    if [ "$(pe_machine "$arg")" = "014c" ]; then
-      echo "with-display: skipped $(basename "$arg"): $refusal" >&2
+# A 32-bit program that cannot run here, or a 64-bit one that starts them (KESTROVA_NEEDS_32BIT),
+# is skipped before a display or a prefix is made.
+for arg in "$@"; do
+  if [ "$(pe_machine "$arg")" = "014c" ] || { [ -n "${KESTROVA_NEEDS_32BIT:-}" ] && [ "$(pe_machine "$arg")" = "8664" ]; }; then
+    wine_32bit_mode
+    if [ "$WINE_32BIT_MODE" != native ]; then
+      echo "with-display: skipped $(basename "$arg"): $WINE_32BIT_REASON$(wine_32bit_elsewhere)" >&2
       exit 77
     fi
-  done
-fi
+    break
+  fi
+done
 command -v Xvfb >/dev/null || { echo "with-display: Xvfb is not installed (tools/setup.sh installs xvfb)" >&2; exit 127; }
 
 work=$(mktemp -d /tmp/with-display.XXXXXX)

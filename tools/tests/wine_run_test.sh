@@ -3,8 +3,9 @@
 #   watchdog PROBE   (WINEPREFIX set, server kept) statuses and stdin come through; a hung program,
 #                    and the child it started, are ended with a clear message
 #   prefix           a prefix that cannot be made fails with the reason, running nothing
-#   bits             a 32-bit program where none can run is skipped (77) with the reason,
-#                    before any prefix is made; a 64-bit one is not
+#   bits             whether 32-bit programs run is decided by trying a probe under the 32-bit
+#                    loader, once; a 32-bit program (or a 64-bit one that needs them) where
+#                    none can run is skipped (77) with the reason, before any prefix is made
 set -euo pipefail
 run=$(cd "$(dirname "$0")/.." && pwd)/wine-run.sh
 failures=0
@@ -81,12 +82,51 @@ case "${1:-}" in
       { printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00'; printf 'PE\0\0';
         printf "\\x${machine:2:2}\\x${machine:0:2}"; head -c 64 /dev/zero; } >"$work/p$machine.exe"
     done
-    args=("$work/p014c.exe"); capture WINEPREFIX="$work/prefix" WINE_32BIT_PROBE=/bin/false
-    expect "32-bit where none runs" 77 "wine-run: skipped p014c.exe: "
-    [ ! -e "$work/prefix" ] || fail "32-bit where none runs: a prefix was made"
-    # A 64-bit program is not skipped: it gets as far as making the prefix, here impossible.
+    # Loaders standing in for Wine's 32-bit one: one that runs the probe, one the kernel will
+    # not start (no interpreter line: the shell gets it, as with an i386 program here), one that
+    # fails, one that hangs. Each case has a verdict cache of its own.
+    printf '#!/bin/sh\necho x >>"%s/ran"\necho "32-bit probe ran, pointers of 4 bytes"\n' "$work" >"$work/runs"
+    printf '(((\n' >"$work/refused"
+    printf '#!/bin/sh\necho "no such thing" >&2\nexit 3\n' >"$work/fails"
+    printf '#!/bin/sh\nexec sleep 60\n' >"$work/hangs"
+    chmod +x "$work/runs" "$work/refused" "$work/fails" "$work/hangs"
     touch "$work/file"
-    args=("$work/p8664.exe"); capture WINEPREFIX="$work/file" WINE_32BIT_PROBE=/bin/false
+    n=0
+    try() {  # LOADER PROGRAM EXTRA_ENV...: wine-run.sh with that loader and a new cache
+      local loader=$1 program=$2
+      shift 2
+      n=$((n + 1))
+      args=("$work/$program"); capture WINEPREFIX="$work/prefix" KESTROVA_CACHE="$work/cache$n" \
+        WINE_32BIT_LOADER="$work/$loader" WINE_32BIT_PROBE_TIMEOUT=3 "$@"
+    }
+    cases=(
+      "refused|p014c.exe|77|this machine's kernel runs no 32-bit program"
+      "fails|p014c.exe|77|Wine's 32-bit loader did not run a 32-bit program (exit 3: no such thing)"
+      "hangs|p014c.exe|77|a 32-bit program did not finish within 3 s"
+      "refused|p8664.exe KESTROVA_NEEDS_32BIT=1|77|wine-run: skipped p8664.exe: this machine's kernel"
+    )
+    for c in "${cases[@]}"; do
+      IFS='|' read -r loader program status text <<<"$c"
+      # shellcheck disable=SC2086 # the program and its environment
+      try "$loader" $program
+      expect "$loader $program" "$status" "$text"
+      [[ "$out" == *"the emulated 32-bit runner cannot run: its image is not built"* ]] ||
+        fail "$loader $program: the runner's absence is not told: $out"
+      [ ! -e "$work/prefix" ] || fail "$loader $program: a prefix was made"
+    done
+    # Where the probe runs, a 32-bit program goes on (to the prefix, here impossible), and the
+    # verdict is kept: the probe ran once for two programs.
+    rm -f "$work/ran"
+    n=$((n + 1))
+    args=("$work/p014c.exe"); capture WINEPREFIX="$work/file" KESTROVA_CACHE="$work/cache$n" WINE_32BIT_LOADER="$work/runs"
+    expect "native, first" 1 "exists and is not a folder"
+    args=("$work/p014c.exe"); capture WINEPREFIX="$work/file" KESTROVA_CACHE="$work/cache$n" WINE_32BIT_LOADER="$work/runs"
+    expect "native" 1 "exists and is not a folder"
+    [ "$(wc -l <"$work/ran" 2>/dev/null)" = 1 ] || fail "the probe ran $(wc -l <"$work/ran" 2>/dev/null) times, not once"
+    # Where the runner can take them, the message says so; a 64-bit program is not skipped.
+    args=("$work/p014c.exe"); capture WINEPREFIX="$work/prefix" KESTROVA_32BIT=emulated KESTROVA_32BIT_REASON="no 32-bit here"
+    expect "emulated" 77 "skipped p014c.exe: no 32-bit here; tools/test.sh runs them in the emulated 32-bit runner"
+    args=("$work/p8664.exe"); capture WINEPREFIX="$work/file" KESTROVA_32BIT=none KESTROVA_32BIT_REASON="none here"
     expect "64-bit" 1 "exists and is not a folder"
     ;;
   *) echo "usage: $0 watchdog PROBE | prefix | bits" >&2; exit 2 ;;
