@@ -1,6 +1,6 @@
-// What the shipped program carries, read from the x64 twin's file (the 32-bit one is built from
-// the same resources and checked by hand with objdump): its one import from the scanner
-// library, its string table, icon group, dialog template, version block and manifest.
+// What the program carries, read from the file of this tree's own width (the shipped 32-bit one
+// in win32, the x64 twin in win64): its one import from the scanner library, its string table,
+// icon group, dialog template, version block and manifest.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -47,14 +47,14 @@ TEST_F(OndraltExe, ImportsOnlyOrdinal145OfTheScannerLibrary) {
     for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base() + dir.VirtualAddress); d->Name; ++d) {
         if (_stricmp(reinterpret_cast<const char*>(base() + d->Name), "Brivane.dll") != 0) continue;
         ++libraries;
-        std::vector<ULONGLONG> thunks;
-        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base() + d->OriginalFirstThunk); t->u1.Ordinal;
-             ++t) {
+        // Thunks are as wide as the image's pointers: 4 bytes in the shipped program.
+        std::vector<ULONG_PTR> thunks;
+        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA*>(base() + d->OriginalFirstThunk); t->u1.Ordinal; ++t) {
             thunks.push_back(t->u1.Ordinal);
         }
         ASSERT_EQ(thunks.size(), 1u);
-        EXPECT_TRUE(IMAGE_SNAP_BY_ORDINAL64(thunks[0])) << "imported by ordinal, not by name";
-        EXPECT_EQ(IMAGE_ORDINAL64(thunks[0]), 145u);
+        EXPECT_TRUE(IMAGE_SNAP_BY_ORDINAL(thunks[0])) << "imported by ordinal, not by name";
+        EXPECT_EQ(IMAGE_ORDINAL(thunks[0]), 145u);
     }
     EXPECT_EQ(libraries, 1);
 }
