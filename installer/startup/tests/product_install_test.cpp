@@ -1,8 +1,7 @@
 // The real product package packed into the shipped 32-bit Perivox by the build, installed,
 // repaired, updated and removed under Wine by the packed program itself, as a user or a script
-// starts it; in a prefix of its own, made new for each run. On a machine that cannot run
-// 32-bit programs the x64 twin packed around the same package runs instead, and the installed
-// 32-bit settings utility is not started.
+// starts it; in a prefix of its own, made new for each run. It needs 32-bit programs to run:
+// where this machine runs none, tools/test.sh runs it in the emulated 32-bit runner.
 #include <windows.h>
 
 #include <msi.h>
@@ -36,26 +35,8 @@ using test::RunChild;
 
 const wchar_t kProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C01}";
 const wchar_t kOldProduct[] = L"{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C02}";
-// tools/wine-run.sh tells whether 32-bit programs run on this machine.
-bool Runs32Bit() {
-    wchar_t value[8] = {};
-    return GetEnvironmentVariableW(L"KESTROVA_RUNS_32BIT", value, 8) == 1 && value[0] == L'1';
-}
-
-// The shipped bootstrapper, or where it cannot run its x64 twin around the same package.
-std::wstring SetupProgram(const wchar_t* name) {
-    static const bool once = [] {
-        if (!Runs32Bit()) {
-            std::fprintf(stderr,
-                         "32-bit programs cannot run here: the x64 twins in product\\x64 install the product\n");
-        }
-        return true;
-    }();
-    (void)once;
-    return std::wstring(Runs32Bit() ? L"product\\" : L"product\\x64\\") + name;
-}
-const std::wstring kSetup = SetupProgram(L"KestrovaSetup.exe");
-const std::wstring kOldSetup = SetupProgram(L"KestrovaSetupOld.exe");
+const std::wstring kSetup = L"product\\KestrovaSetup.exe";
+const std::wstring kOldSetup = L"product\\KestrovaSetupOld.exe";
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -237,7 +218,6 @@ TEST(ProductPackage, SilentLifecycle) {
 // The installed settings utility, started as its start-menu shortcut starts it: its dialog
 // shows, saves, and the values are in the 64-bit view where the adapter and scanner read them.
 TEST(ProductPackage, TheInstalledSettingsUtilityRunsFromItsShortcut) {
-    if (!Runs32Bit()) GTEST_SKIP() << "the installed settings utility is 32-bit, and 32-bit programs cannot run here";
     if (MsiQueryProductStateW(kProduct) != INSTALLSTATE_DEFAULT) {
         ASSERT_EQ(RunSetup(kSetup, L"-silentinstall"), 0u);
     }
