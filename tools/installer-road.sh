@@ -3,26 +3,19 @@
 # own (for each run a new copy of a clean one), on a display of its own. Its wizard's first page
 # is pictured and cancelled; then it installs silently, the installed settings utility is started
 # from its start-menu shortcut and pictured, and the product is repaired and removed silently.
-# After each run the road program prints the exit code and what is on the system.
+# After each run the road program prints the exit code and what is on the system. Where this
+# machine runs no 32-bit code, all of it runs in one boot of the emulated 32-bit runner.
 #   tools/installer-road.sh [SETUP [PRODUCT_CODE]]
 set -euo pipefail
 given_setup=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
 
-# Every path of the road, here only. The shipped bootstrapper is 32-bit; where 32-bit code
-# cannot run, its x64 twin around the same package takes the road.
+# Every path of the road, here only. The shipped bootstrapper and settings utility are 32-bit:
+# where this machine runs no 32-bit code, the whole road runs in the emulated 32-bit runner.
 shipped_setup=build/win64/bin/product/KestrovaSetup.exe
-twin_setup=build/win64/bin/product/x64/KestrovaSetup.exe
 . tools/wine-find.sh
 wine_find installer-road
-refusal=$(wine_32bit_refusal)
-if [ -n "$given_setup" ]; then
-  setup=$given_setup
-elif [ -z "$refusal" ]; then
-  setup=$shipped_setup
-else
-  setup=$twin_setup
-fi
+setup=${given_setup:-$shipped_setup}
 product_code=${2:-$(sed -n 's/^perivox_product_package(product "\({[0-9A-Fa-f-]*}\)".*/\1/p' \
   installer/product_package/product.cmake)}
 road_program=build/win64/bin/installer_road.exe
@@ -42,8 +35,24 @@ if [ -z "${INSTALLER_ROAD_ON_DISPLAY:-}" ]; then
   done
   [ -n "$product_code" ] || { echo "installer-road: no product code in installer/product_package/product.cmake; give it as the second argument" >&2; exit 1; }
   command -v import >/dev/null || { echo "installer-road: imagemagick's import is missing (tools/setup.sh installs it)" >&2; exit 127; }
-  [ -z "$refusal" ] || [ -n "$given_setup" ] ||
-    echo "32-bit programs cannot run here ($refusal): the x64 twin of the bootstrapper takes the road"
+  wine_32bit_mode
+  case $WINE_32BIT_MODE in
+    native) ;;
+    emulated)
+      echo "32-bit programs do not run natively here ($WINE_32BIT_REASON): the road runs in the emulated 32-bit runner"
+      started=$SECONDS
+      with=(--with build/win64)
+      case $setup in "$PWD"/build/win64/*) ;; /*) with+=(--with "$setup") ;; esac
+      rm -rf "$out"
+      rc=0
+      tools/runner32.sh run --name road --timeout 600 "${with[@]}" --back "$out" -- \
+        bash tools/installer-road.sh "$setup" "$product_code" || rc=$?
+      [ "$rc" -eq 0 ] || exit "$rc"
+      echo "installer road, emulated: $((SECONDS - started)) s with the guest's boot"
+      exit 0
+      ;;
+    *) echo "installer-road: the bootstrapper and the settings utility are 32-bit, and $WINE_32BIT_REASON" >&2; exit 1 ;;
+  esac
   started=$SECONDS
   # Booting a prefix takes Wine 20 s and more on a busy machine: one is booted and readied for
   # windows once (again when Wine changes), never used, and each run gets a copy of it.
@@ -93,10 +102,6 @@ args=("$(windows_path "$setup")" "$product_code" "$(windows_path "$out")")
 road() { WINE_RUN_TIMEOUT=60 tools/wine-run.sh "$road_program" "$1" "${args[@]}"; }
 step "setup wizard: the first page pictured, cancelled" road wizard
 step "silent install" road install
-if [ -z "$refusal" ]; then
-  step "settings utility from the start-menu shortcut" road settings
-else
-  echo "== settings utility from the start-menu shortcut: skipped, it is 32-bit and $refusal"
-fi
+step "settings utility from the start-menu shortcut" road settings
 step "silent repair" road repair
 step "silent remove" road remove

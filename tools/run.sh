@@ -31,4 +31,4 @@ for set in fvc2002_db1_b fvc2002_db2_b; do
 done
 
 echo
-step "installer road (win64 under Wine, a prefix of its own)" tools/installer-road.sh
+step "installer road (the shipped 32-bit bootstrapper under Wine, a prefix of its own)" tools/installer-road.sh

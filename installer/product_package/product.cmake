@@ -1,16 +1,14 @@
 # The scanner package that ships inside Perivox, made with wixl (plus the edits wixl cannot
 # express) from what ships: the 64-bit libraries of this tree and the 32-bit settings utility
 # and scanner library of the win32 tree (KESTROVA_WIN32_BIN, built before this one). The
-# shipped 32-bit Perivox is packed around it by its own pack mode under Wine; on a machine that
-# cannot run 32-bit code, by the x64 pack tool running the same pack code on it
-# (pack_setup.sh). The x64 twin is packed around the same package, for the install tests on
-# such machines. An older package of the same source (0.9.0, its own product code) serves the
-# update test.
-# Output: bin/product/{product.msi,product_old.msi,KestrovaSetup.exe,KestrovaSetupOld.exe} and
-# bin/product/x64/ the same two programs packed from the x64 twin.
+# shipped 32-bit Perivox is packed around each package by its own pack mode: under Wine's
+# 32-bit loader, or in the emulated 32-bit runner where this machine runs no 32-bit code
+# (pack_setup.sh; both programs in one run). An older package of the same source (0.9.0, its
+# own product code) serves the update test.
+# Output: bin/product/{product.msi,product_old.msi,KestrovaSetup.exe,KestrovaSetupOld.exe}.
 set(PERIVOX_PRODUCT_DIR ${CMAKE_BINARY_DIR}/bin/product)
 set(_win32 ${CMAKE_CURRENT_BINARY_DIR}/product_win32)
-file(MAKE_DIRECTORY ${PERIVOX_PRODUCT_DIR} ${PERIVOX_PRODUCT_DIR}/x64 ${_win32})
+file(MAKE_DIRECTORY ${PERIVOX_PRODUCT_DIR} ${_win32})
 
 # The 32-bit files, copied only when they changed, so that the package is remade only then; a
 # missing one stops the build saying which tree to build first.
@@ -52,36 +50,18 @@ function(perivox_product_package name code version)
 endfunction()
 
 set(_pack_texts -prname "Kestrova Scanner" -filedsc "Kestrova Scanner Setup")
-# perivox_packed_program(NAME PACKAGE VERSION): bin/product/NAME.exe, the shipped 32-bit
-# program packed around the package, and bin/product/x64/NAME.exe, the x64 twin packed by its
-# own pack mode.
-function(perivox_packed_program name package version)
-  set(_out ${PERIVOX_PRODUCT_DIR}/${name}.exe)
-  add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-pack WINE_RUN_TIMEOUT=170
-            bash ${CMAKE_CURRENT_LIST_DIR}/pack_setup.sh ${_win32}/Perivox.exe $<TARGET_FILE:perivox_pack_tool>
-            -pack -msi ${package}.msi -out ${name}.exe ${_pack_texts} -ver ${version}
-    WORKING_DIRECTORY ${PERIVOX_PRODUCT_DIR}
-    DEPENDS perivox_win32_deliverables perivox_pack_tool ${PERIVOX_PRODUCT_DIR}/${package}.msi
-            ${CMAKE_CURRENT_LIST_DIR}/pack_setup.sh
-    COMMENT "Packing ${name}.exe (32-bit) around ${package}.msi"
-    VERBATIM)
-  set(_twin ${PERIVOX_PRODUCT_DIR}/x64/${name}.exe)
-  add_custom_command(OUTPUT ${_twin}
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-pack WINE_RUN_TIMEOUT=170
-            ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:Perivox> -pack -msi ..\\${package}.msi -out ${name}.exe
-            ${_pack_texts} -ver ${version}
-    WORKING_DIRECTORY ${PERIVOX_PRODUCT_DIR}/x64
-    # After the 32-bit packing: pack mode opens the package exclusively.
-    DEPENDS Perivox ${PERIVOX_PRODUCT_DIR}/${package}.msi ${_out}
-    COMMENT "Packing x64/${name}.exe (the x64 twin) around ${package}.msi"
-    VERBATIM)
-endfunction()
+set(_setups ${PERIVOX_PRODUCT_DIR}/KestrovaSetup.exe ${PERIVOX_PRODUCT_DIR}/KestrovaSetupOld.exe)
+add_custom_command(OUTPUT ${_setups}
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-pack WINE_RUN_TIMEOUT=170
+          bash ${CMAKE_CURRENT_LIST_DIR}/pack_setup.sh ${_win32}/Perivox.exe $<TARGET_FILE:perivox_pack_tool>
+          -- -pack -msi product.msi -out KestrovaSetup.exe ${_pack_texts} -ver 1.0.0.0
+          -- -pack -msi product_old.msi -out KestrovaSetupOld.exe ${_pack_texts} -ver 0.9.0.0
+  WORKING_DIRECTORY ${PERIVOX_PRODUCT_DIR}
+  DEPENDS perivox_win32_deliverables perivox_pack_tool ${PERIVOX_PRODUCT_DIR}/product.msi
+          ${PERIVOX_PRODUCT_DIR}/product_old.msi ${CMAKE_CURRENT_LIST_DIR}/pack_setup.sh
+  COMMENT "Packing KestrovaSetup.exe and KestrovaSetupOld.exe (32-bit) around their packages"
+  VERBATIM)
 
 perivox_product_package(product "{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C01}" 1.0.0)
 perivox_product_package(product_old "{3C6F2B90-7A41-4D5E-8B1C-2E4F6A8B0C02}" 0.9.0)
-perivox_packed_program(KestrovaSetup product 1.0.0.0)
-perivox_packed_program(KestrovaSetupOld product_old 0.9.0.0)
-add_custom_target(perivox_product ALL DEPENDS
-  ${PERIVOX_PRODUCT_DIR}/KestrovaSetup.exe ${PERIVOX_PRODUCT_DIR}/KestrovaSetupOld.exe
-  ${PERIVOX_PRODUCT_DIR}/x64/KestrovaSetup.exe ${PERIVOX_PRODUCT_DIR}/x64/KestrovaSetupOld.exe)
+add_custom_target(perivox_product ALL DEPENDS ${_setups})

@@ -1,6 +1,6 @@
 // The shipped 32-bit program packed around the product package: by the x64 pack tool here, and
-// by the build (its own pack mode, or the tool where 32-bit programs cannot run), checked from
-// here without running it.
+// by the build with its own pack mode (natively, or in the emulated 32-bit runner), checked from
+// here without running it. The tool, which packs where neither can run, makes the same bytes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST(Pack32, PacksTheShippedProgramAroundTheProduct) {
     ASSERT_FALSE(package.empty()) << "no " << Narrow(kPackage);
     DeleteFileW(kOut);
 
-    // The arguments of the x64 packing in the build.
+    // The arguments of the packing in the build.
     const DWORD code =
         RunLine(std::wstring(L"perivox_pack_tool.exe \"") + kProgram + L"\" -pack -msi " + kPackage + L" -out " + kOut +
                 L" -prname \"Kestrova Scanner\" -filedsc \"Kestrova Scanner Setup\"" + L" -ver 1.0.0.0");
@@ -111,6 +111,8 @@ TEST(Pack32, PacksTheShippedProgramAroundTheProduct) {
     EXPECT_TRUE(PackageResource(kOut) == package) << "the package resource differs from " << Narrow(kPackage);
 
     ExpectVersion(kOut, L"1.0.0.0", 0x00010000u);
+    EXPECT_TRUE(packed == FileBytes(L"product\\KestrovaSetup.exe"))
+        << "the x64 pack tool's program differs from the one the 32-bit program packed";
 
     EXPECT_TRUE(FileBytes(kProgram) == original) << Narrow(kProgram) << " was changed";
 }
@@ -135,8 +137,6 @@ TEST(Pack32, TheProductsBootstrappersAreTheShipped32BitProgram) {
         EXPECT_TRUE(PackageResource(p.setup) == package) << "the package resource differs from " << Narrow(p.package);
         ExpectVersion(p.setup, p.version, p.ms);
     }
-    // The x64 twins, for the install tests on machines without 32-bit programs.
-    EXPECT_EQ(Machine(FileBytes(L"product\\x64\\KestrovaSetup.exe")), IMAGE_FILE_MACHINE_AMD64);
 }
 
 }  // namespace
