@@ -55,6 +55,9 @@ if(KESTROVA_HOST)
   # Setup's handling of both layouts of apt's sources, on a made-up folder.
   add_test(NAME apt_deb_src COMMAND bash ${CMAKE_SOURCE_DIR}/tools/tests/apt_deb_src_test.sh)
   set_tests_properties(apt_deb_src PROPERTIES TIMEOUT 30)
+  # The emulated 32-bit runner on this machine's image: skipped where it cannot run.
+  add_test(NAME runner32 COMMAND bash ${CMAKE_SOURCE_DIR}/tools/tests/runner32_test.sh)
+  set_tests_properties(runner32 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()
 
 if(WIN32)

@@ -24,7 +24,7 @@ root=$(cd "$here/.." && pwd)
 recipe=$here/runner32
 
 emulation_factor=${RUNNER32_TIME_FACTOR:-4}
-boot_allowance=240     # boot, mounts and the copy back, on top of the job's own limit
+boot_allowance=${RUNNER32_BOOT_ALLOWANCE:-240}  # boot, mounts and the copy back, on top of the job's own limit
 cache=${KESTROVA_CACHE:-/var/cache/kestrova}
 image_link=$cache/runner32
 
@@ -119,7 +119,7 @@ build_image() {
     first_boot "$key"
     $SUDO mv "$work" "$target"
     switch_image "$target"
-    echo "runner32: image built in $((SECONDS - started)) s: $(du -sh --apparent-size "$target/root.img" | cut -f1) apparent, $(du -sh "$target/root.img" | cut -f1) on disk"
+    echo "runner32: image built in $((SECONDS - started)) s, $(du -sh "$target" | cut -f1) on disk"
 }
 
 # The root file system, kernel and initramfs of the image, into $work.
@@ -179,6 +179,10 @@ first_boot() {
                  /usr/lib/wine/wine /tmp/probe32.exe
                  /usr/lib/wine/wineserver -k || true') || first_rc=$?
     [ "$first_rc" -eq 0 ] || die "the first boot failed (exit $first_rc): no prefix, or no 32-bit program ran in the guest"
+    # Kept compressed: jobs only read it, through overlays of their own.
+    $SUDO qemu-img convert -c -O qcow2 -o compression_type=zstd "$work/root.img" "$work/root.qcow2" ||
+        die "could not compress the image"
+    $SUDO rm -f "$work/root.img"
     printf '%s\n' "$key" | $SUDO tee "$work/.done" >/dev/null
 }
 
@@ -242,7 +246,7 @@ run_job() {
     [ $# -gt 0 ] || die "run: no command given"
     [[ "$timeout" =~ ^[1-9][0-9]*$ ]] || die "--timeout must be a whole number of seconds, not '$timeout'"
     local image=${RUNNER32_IMAGE:-$image_link}
-    [ -f "$image/root.img" ] || die "no image in $image (tools/setup.sh builds it)"
+    [ -f "$image/root.qcow2" ] || [ -n "${RUNNER32_WRITE_BASE:-}" ] || die "no image in $image (tools/setup.sh builds it)"
 
     local jobs_dir=$root/build/runner32
     mkdir -p "$jobs_dir"
@@ -263,7 +267,7 @@ run_job() {
 
     local disk_args=() binds=()
     if [ -z "${RUNNER32_WRITE_BASE:-}" ]; then
-        qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$job/overlay.qcow2"
+        qemu-img create -q -f qcow2 -b "$image/root.qcow2" -F qcow2 "$job/overlay.qcow2"
         disk_args+=(-drive "file=$job/overlay.qcow2,if=virtio,format=qcow2,cache=unsafe")
         # The job disk: the sources (not the build trees), ../shared and each --with path.
         local stage=$job/stage shared entry
