@@ -219,8 +219,14 @@ stage_add() {
     local path=$1 stage=$2
     [ -e "$path" ] || die "--with $path: no such file or folder"
     mkdir -p "$stage$(dirname "$path")"
-    cp -al "$path" "$stage$path" 2>/dev/null || { rm -rf "${stage:?}$path"; cp -a "$path" "$stage$path"; }
-    [ -d "$stage$path" ] || return 0
+    if [ -d "$path" ]; then
+        # A folder's contents: where PATH is a link, the guest gets the folder it names.
+        mkdir -p "$stage$path"
+        cp -al "$path/." "$stage$path/" 2>/dev/null || { rm -rf "${stage:?}$path"; mkdir -p "$stage$path"; cp -a "$path/." "$stage$path/"; }
+    else
+        cp -al "$path" "$stage$path" 2>/dev/null || { rm -f "${stage:?}$path"; cp -a "$path" "$stage$path"; }
+        return 0
+    fi
     find "$stage$path" \( -name CMakeFiles -o -name 'wineprefix*' -o -name '*.obj' -o -name '*.o' \
         -o -name Testing \) -prune -exec rm -rf {} +
     # The trees' time limits, in one place: ctest's and the Wine watchdog's (files rewritten
@@ -233,8 +239,8 @@ run_job() {
     local name=job timeout=3600 withs=() backs=() envs=() share_files=()
     while [ $# -gt 0 ]; do
         case $1 in
-            --with) withs+=("$(realpath -m "$2")"); shift 2 ;;
-            --back) backs+=("$(realpath -m "$2")"); shift 2 ;;
+            --with) withs+=("$(realpath -ms "$2")"); shift 2 ;;
+            --back) backs+=("$(realpath -ms "$2")"); shift 2 ;;
             --env) envs+=("$2"); shift 2 ;;
             --timeout) timeout=$2; shift 2 ;;
             --name) name=$2; shift 2 ;;
@@ -277,7 +283,7 @@ run_job() {
             [ -e "$entry" ] && stage_add "$entry" "$stage"
         done
         binds+=("$root")
-        shared=$(realpath -m "$root/../shared")
+        shared=$(realpath -ms "$root/../shared")
         if [ -d "$shared" ]; then stage_add "$shared" "$stage"; binds+=("$shared"); fi
         for entry in "${withs[@]}"; do
             case $entry in "$root"/*) ;; *) die "--with $entry is outside the project" ;; esac

@@ -25,6 +25,7 @@ if [ "$WINE_32BIT_MODE" = emulated ]; then
   echo "== test win32 and the tests of the shipped 32-bit programs: started in the emulated 32-bit runner ($WINE_32BIT_REASON)"
   mkdir -p build/logs
   rm -rf build/logs/emulated
+  emulated_start=$SECONDS
   tools/runner32.sh run --name tests --timeout 1200 --with build/win32 --with build/win64 --back build/logs/emulated -- \
     bash tools/runner32/tests-in-guest.sh 3 >"$emulated_log" 2>&1 </dev/null &
   emulated=$!
@@ -41,6 +42,7 @@ elif [ -n "$emulated" ]; then
   wait "$emulated" || rc=$?
   emulated=""
   cat "$emulated_log"
+  echo "test: the emulated 32-bit runner took $((SECONDS - emulated_start)) s, its boot included"
   [ "$rc" -eq 0 ] || step_failed "test win32 and the tests of the shipped 32-bit programs (emulated 32-bit runner)" "$rc" "$emulated_log"
 else
   step "test win64 (Wine)" ctest --preset win64 --parallel "$jobs"
