@@ -257,7 +257,8 @@ run_job() {
     local jobs_dir=$root/build/runner32
     mkdir -p "$jobs_dir"
     # The consoles and outputs of the last few jobs of a name stay for a look, older ones go.
-    ls -1dt "$jobs_dir/$name".* 2>/dev/null | tail -n +5 | while read -r old; do rm -rf "$old"; done
+    local old
+    for old in $(ls -1dt "$jobs_dir/$name".* 2>/dev/null | tail -n +5 || true); do rm -rf "$old"; done
     job=$(mktemp -d "$jobs_dir/$name.XXXXXX")
     share=$job/share
     mkdir -p "$share"
