@@ -18,7 +18,9 @@
 # Emulation is slower: every limit of a job (--timeout, WINE_RUN_TIMEOUT in --env, the ctest
 # time limits of the build trees it takes) is multiplied by the factor below, here only. A guest
 # that does not power off in time is ended with its console's last lines; none is left behind.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, rather than ending the runner without a word.
+trap 'echo "runner32: failed (exit $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 recipe=$here/runner32
@@ -378,9 +380,10 @@ run_job() {
     return "$(cat "$share/rc")"
 }
 
+# A job's own status and a "no" from status are answers, not failures of the runner.
 case "${1:-}" in
     image) build_image ;;
-    status) status ;;
-    run) shift; run_job "$@" ;;
+    status) status || exit 1 ;;
+    run) shift; run_job "$@" || exit $? ;;
     *) echo "usage: $0 image | status | run [OPTIONS] -- COMMAND..." >&2; exit 2 ;;
 esac
