@@ -199,7 +199,6 @@ switch_image() {
         [ "$old" = "$target" ] || [ ! -f "$old/.done" ] || $SUDO rm -rf "$old"
     done
 }
-# --- the end of the image
 
 status() {
     if [ -n "${KESTROVA_IN_RUNNER32:-}" ]; then echo "this is the runner's guest already"; return 1; fi

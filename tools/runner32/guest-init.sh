@@ -1,9 +1,10 @@
 #!/bin/bash
 # PID 1 of the emulated 32-bit runner's guest, started by the image's stub-init.sh: runs the
-# one job the host left in the shared folder and powers off. The host's tools/runner32.sh writes job.env there; this writes back
-# output (the job's stdout and stderr as they come), rc (its exit status) and back/ (the paths
-# the job asked to bring back). Whatever happens, the guest ends: a job past its time is ended,
-# and a failure of this script itself ends PID 1, which panics the kernel and so the VM.
+# one job the host left in the shared folder and powers off. The host's tools/runner32.sh
+# writes job.env there; this writes back output (the job's stdout and stderr as they come), rc
+# (its exit status) and back/ (the paths the job asked to bring back). Whatever happens, the
+# guest ends: a job past its time is ended, and a failure of this script itself ends PID 1,
+# which panics the kernel and so the VM.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM=dumb
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of tools/runner32.sh on this machine's image (skipped, 77, where the runner cannot run):
-# a job's output, exit status and what it brings back; a job past its limit; a guest that
-# crashes; a guest that does not power off in time; an interrupted run. None leaves a VM behind.
+# a job's output, exit status, the trees it takes and what it brings back; a job past its limit;
+# a guest that crashes; a guest that does not power off in time; an interrupted run. None leaves
+# a VM behind.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runner=$root/tools/runner32.sh
@@ -27,17 +28,27 @@ expect() {  # what, expected status, text the output must hold
 }
 vms_left() { pgrep -f "qemu-system-x86_64.*$root/build/runner32/test\." | wc -l; }
 
-# The job sees the sources at their own path, 32-bit code runs there, its output and status come
-# back, and so does what it asked for.
+# The job sees the sources and a tree it takes at their own paths, that tree's time limits
+# scaled (the tree here untouched) and without its prefix, 32-bit code runs there, its output
+# and status come back, and so does what it asked for, without Wine prefixes.
+mkdir -p "$work/tree/wineprefix"
+printf 'set_tests_properties(t PROPERTIES ENVIRONMENT "WINE_RUN_TIMEOUT=20" TIMEOUT "30")\n' >"$work/tree/CTestTestfile.cmake"
+cp "$work/tree/CTestTestfile.cmake" "$work/original"
 envs=()
-capture --back "$work/made" -- bash -c "
+capture --with "$work/tree" --back "$work/made" -- bash -c "
   test -f '$root/tools/runner32.sh' && echo 'sources at their path'
+  cat '$work/tree/CTestTestfile.cmake'
+  test -e '$work/tree/wineprefix' && echo 'a prefix came along'
   echo \"32-bit: \$KESTROVA_32BIT\"
-  mkdir -p '$work/made' && echo brought > '$work/made/file'
+  mkdir -p '$work/made/wineprefix' && echo brought > '$work/made/file' && echo kept > '$work/made/wineprefix/x'
   exit 3"
 expect "a job" 3 "sources at their path"
+[[ "$out" == *'WINE_RUN_TIMEOUT=80" TIMEOUT "120"'* ]] || fail "a job: the tree's limits are not scaled by 4: $out"
+[[ "$out" != *"a prefix came along"* ]] || fail "a job: the tree's Wine prefix was taken into the guest"
+cmp -s "$work/tree/CTestTestfile.cmake" "$work/original" || fail "a job: the tree's own test file was changed"
 [[ "$out" == *"32-bit: native"* ]] || fail "a job: the guest does not say it runs 32-bit code: $out"
 [ "$(cat "$work/made/file" 2>/dev/null)" = brought ] || fail "a job: what it made did not come back"
+[ ! -e "$work/made/wineprefix" ] || fail "a job: a Wine prefix came back"
 
 # Past its limit (1 s, scaled): the guest ends the job and says so.
 envs=(RUNNER32_TIME_FACTOR=1)

@@ -2,7 +2,8 @@
 # Tests of tools/wine-run.sh.
 #   watchdog PROBE   (WINEPREFIX set, server kept) statuses and stdin come through; a hung program,
 #                    and the child it started, are ended with a clear message
-#   prefix           a prefix that cannot be made fails with the reason, running nothing
+#   prefix           a prefix that cannot be made fails with the reason, running nothing; one
+#                    made from a template is a copy of it
 #   bits             whether 32-bit programs run is decided by trying a probe under the 32-bit
 #                    loader, once; a 32-bit program (or a 64-bit one that needs them) where
 #                    none can run is skipped (77) with the reason, before any prefix is made
@@ -72,6 +73,19 @@ case "${1:-}" in
       expect "prefix $prefix" 1 "${c#*|}"
       [[ "$out" == *"wine-run: "* ]] || fail "prefix $prefix: the reason does not say who gave it: $out"
       [[ "$out" != *the-program-ran* ]] || fail "prefix $prefix: the program ran anyway"
+    done
+    # With a template (the emulated runner's guest), a missing or half-made prefix is a copy of
+    # it, and no wineboot runs.
+    mkdir -p "$work/template/drive_c" "$work/half"
+    echo template >"$work/template/system.reg"
+    echo left >"$work/half/user.reg"
+    for prefix in "$work/new" "$work/half"; do
+      args=(); capture WINEPREFIX="$prefix" KESTROVA_PREFIX_TEMPLATE="$work/template" WINE_INIT_ONLY=1
+      expect "from the template, $prefix" 0 ""
+      [ "$(cat "$prefix/system.reg" 2>/dev/null)" = template ] && [ -d "$prefix/drive_c" ] ||
+        fail "from the template, $prefix: not a copy of it: $(ls -A "$prefix" 2>&1)"
+      [ ! -e "$prefix/user.reg" ] || fail "from the template, $prefix: what a failed boot left stayed"
+      [ ! -e "$prefix.boot.log" ] || fail "from the template, $prefix: wineboot ran"
     done
     ;;
   bits)
