@@ -16,8 +16,9 @@
 #                         path is brought back afterwards (without Wine prefixes).
 #
 # Emulation is slower: every limit of a job (--timeout, WINE_RUN_TIMEOUT in --env, the ctest
-# time limits of the build trees it takes) is multiplied by the factor below, here only. A guest
-# that does not power off in time is ended with its console's last lines; none is left behind.
+# time limits of the build trees it takes) is multiplied by the factor below, here only; the
+# tests' own waits for a window or a program read it as KESTROVA_TIME_FACTOR. A guest that does
+# not power off in time is ended with its console's last lines; none is left behind.
 set -Eeuo pipefail
 # A step that fails says which, rather than ending the runner without a word.
 trap 'echo "runner32: failed (exit $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -312,7 +313,7 @@ run_job() {
         case $e in WINE_RUN_TIMEOUT=*) e=$(scaled "$e") ;; esac
         scaled_envs+=("$e")
     done
-    scaled_envs+=("JOB_SHARE=/mnt/share" "CMAKE_BUILD_PARALLEL_LEVEL=$(vcpus)")
+    scaled_envs+=("JOB_SHARE=/mnt/share" "CMAKE_BUILD_PARALLEL_LEVEL=$(vcpus)" "KESTROVA_TIME_FACTOR=$emulation_factor")
     local limit
     limit=$(scaled "$timeout")
     {

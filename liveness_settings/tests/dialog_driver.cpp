@@ -29,6 +29,7 @@ HWND FocusOf(HWND window) {
 }
 
 HWND WaitForFocus(HWND dialog, HWND expected, DWORD timeoutMs) {
+    timeoutMs = appfw::test::Patient(timeoutMs);
     const DWORD start = GetTickCount();
     HWND focus = FocusOf(dialog);
     while (focus != expected && GetTickCount() - start <= timeoutMs) {

@@ -20,6 +20,7 @@ BOOL CALLBACK findAny(HWND window, LPARAM param) {
     return TRUE;
 }
 HWND waitForAny(DWORD timeoutMs) {
+    timeoutMs = appfw::test::Patient(timeoutMs);
     const DWORD start = GetTickCount();
     HWND found = nullptr;
     while (!found && GetTickCount() - start < timeoutMs) {

@@ -40,6 +40,7 @@ capture --with "$work/tree" --back "$work/made" -- bash -c "
   cat '$work/tree/CTestTestfile.cmake'
   test -e '$work/tree/wineprefix' && echo 'a prefix came along'
   echo \"32-bit: \$KESTROVA_32BIT\"
+  echo \"waits stretched: \$KESTROVA_TIME_FACTOR\"
   mkdir -p '$work/made/wineprefix' && echo brought > '$work/made/file' && echo kept > '$work/made/wineprefix/x'
   exit 3"
 expect "a job" 3 "sources at their path"
@@ -47,6 +48,7 @@ expect "a job" 3 "sources at their path"
 [[ "$out" != *"a prefix came along"* ]] || fail "a job: the tree's Wine prefix was taken into the guest"
 cmp -s "$work/tree/CTestTestfile.cmake" "$work/original" || fail "a job: the tree's own test file was changed"
 [[ "$out" == *"32-bit: native"* ]] || fail "a job: the guest does not say it runs 32-bit code: $out"
+[[ "$out" == *"waits stretched: 4"* ]] || fail "a job: the tests' own waits are not stretched by the factor: $out"
 [ "$(cat "$work/made/file" 2>/dev/null)" = brought ] || fail "a job: what it made did not come back"
 [ ! -e "$work/made/wineprefix" ] || fail "a job: a Wine prefix came back"
 

@@ -44,7 +44,9 @@ std::wstring AnswerBox(HWND page, int button) {
     }
     const std::wstring text = appfw::test::BoxText(box);
     PostMessageW(box, WM_COMMAND, button, 0);
-    for (int j = 0; j < 500 && IsWindow(box); ++j) Sleep(10);  // gone before the next question
+    // Gone before the next question.
+    for (const DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < appfw::test::Patient(5000);)
+        Sleep(10);
     return text;
 }
 

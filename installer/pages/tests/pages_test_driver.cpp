@@ -53,7 +53,9 @@ void SaveShot(HWND window, const char* name) {
         std::fclose(f);
         MoveFileA((base + ".tmp").c_str(), (base + ".ready").c_str());
     }
-    for (int i = 0; i < 500 && GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+    const DWORD start = GetTickCount(), limit = appfw::test::Patient(10000);
+    while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < limit)
+        Sleep(20);
 }
 
 std::vector<std::string> PagesMsi::CallsStartingWith(const std::string& prefix) const {

@@ -13,6 +13,7 @@
 #include "installer/pages/pages_resource_ids.h"
 #include "installer/resource.h"
 #include "installer/startup/startup_resource_ids.h"
+#include "platform/app_framework/testing/dialog_driver.h"
 
 namespace perivox {
 namespace {
@@ -89,7 +90,7 @@ TEST(PerivoxRun, EndsAtOnceWithoutAMessageLoop) {
         PROCESS_INFORMATION pi{};
         std::wstring command = line;
         ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, appfw::test::Patient(20000)), WAIT_OBJECT_0);
         DWORD code = 1;
         GetExitCodeProcess(pi.hProcess, &code);
         EXPECT_EQ(code, expected);  // the code that ended the run, not the framework's default

@@ -65,7 +65,7 @@ HWND Descendant(HWND root, int id, const wchar_t* cls) {
 HWND WaitForBrowser(HWND dialog) {
     DWORD pid = 0;
     GetWindowThreadProcessId(dialog, &pid);
-    const ULONGLONG end = GetTickCount64() + kWaitMs;
+    const ULONGLONG end = GetTickCount64() + appfw::test::Patient(kWaitMs);
     do {
         for (HWND window : appfw::test::Dialogs(pid)) {
             if (window != dialog && Descendant(window, -1, L"SysTreeView32")) return window;
@@ -76,7 +76,7 @@ HWND WaitForBrowser(HWND dialog) {
 }
 
 bool WaitForText(HWND window, const std::wstring& text) {
-    const ULONGLONG end = GetTickCount64() + kWaitMs;
+    const ULONGLONG end = GetTickCount64() + appfw::test::Patient(kWaitMs);
     while (appfw::test::Text(window) != text) {
         if (GetTickCount64() > end) return false;
         Sleep(20);

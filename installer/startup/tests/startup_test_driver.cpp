@@ -29,7 +29,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
     }
     run.started = true;
     std::set<std::pair<HWND, std::wstring>> handled;
-    const ULONGLONG end = GetTickCount64() + limitMs;
+    const ULONGLONG end = GetTickCount64() + appfw::test::Patient(limitMs);
     while (GetTickCount64() < end) {
         if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
             run.ended = true;
@@ -53,7 +53,7 @@ ChildRun RunChild(const std::wstring& line, const WindowAnswer& answer, DWORD li
     }
     if (!run.ended) {
         TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 5000);
+        WaitForSingleObject(pi.hProcess, appfw::test::Patient(5000));
     }
     GetExitCodeProcess(pi.hProcess, &run.exitCode);
     CloseHandle(pi.hProcess);

@@ -111,7 +111,23 @@ double IconMatch(const Picture& screen, HICON candidate, int w, int h) {
 
 }  // namespace
 
+DWORD Patient(DWORD ms) {
+    wchar_t text[8] = {};
+    const DWORD length = GetEnvironmentVariableW(L"KESTROVA_TIME_FACTOR", text, 8);
+    DWORD factor = 0;
+    for (DWORD i = 0; i < length && length < 8; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') {
+            factor = 0;
+            break;
+        }
+        factor = factor * 10 + (text[i] - L'0');
+    }
+    if (factor < 1 || factor > 100) factor = 1;
+    return ms > MAXDWORD / factor ? MAXDWORD - 1 : ms * factor;
+}
+
 int ShownIcon(HWND iconStatic, const std::vector<HICON>& candidates, DWORD timeoutMs) {
+    timeoutMs = Patient(timeoutMs);
     const DWORD start = GetTickCount();
     for (;;) {
         RECT r{};
@@ -154,6 +170,7 @@ std::vector<HWND> Dialogs(DWORD pid) {
 }
 
 HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD timeoutMs) {
+    timeoutMs = Patient(timeoutMs);
     const DWORD start = GetTickCount();
     for (;;) {
         for (HWND dialog : Dialogs(pid)) {
@@ -165,6 +182,7 @@ HWND WaitForDialog(DWORD pid, const std::wstring& caption, HWND except, DWORD ti
 }
 
 HWND WaitForOwnedBox(HWND owner, DWORD timeoutMs) {
+    timeoutMs = Patient(timeoutMs);
     const DWORD thread = GetWindowThreadProcessId(owner, nullptr);
     const DWORD start = GetTickCount();
     for (;;) {
@@ -180,6 +198,7 @@ HWND WaitForOwnedBox(HWND owner, DWORD timeoutMs) {
 bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, 0xFFFF) && GetDlgItem(dialog, 1088); }
 
 bool WaitGone(HWND window, DWORD timeoutMs) {
+    timeoutMs = Patient(timeoutMs);
     const DWORD start = GetTickCount();
     while (IsWindow(window) && IsWindowVisible(window)) {
         if (GetTickCount() - start > timeoutMs) return false;

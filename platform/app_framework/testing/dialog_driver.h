@@ -9,6 +9,11 @@
 
 namespace appfw::test {
 
+// A wait of `ms`, as long as it needs to be where the programs run natively, times the whole
+// number in KESTROVA_TIME_FACTOR (set where they run under emulation; 1 when unset or not a
+// number from 1 to 100). Every wait for a window or a program below is stretched by it.
+DWORD Patient(DWORD ms);
+
 // The visible top-level dialogs of process `pid`, message boxes among them.
 std::vector<HWND> Dialogs(DWORD pid);
 // A visible top-level dialog of process `pid` with `caption`, other than `except`; null when
