@@ -99,7 +99,8 @@ trap 'kill "$server" 2>/dev/null || true' EXIT
 
 step "start wine" tools/wine-server.sh start
 args=("$(windows_path "$setup")" "$product_code" "$(windows_path "$out")")
-road() { WINE_RUN_TIMEOUT=60 tools/wine-run.sh "$road_program" "$1" "${args[@]}"; }
+# The watchdog's minute is stretched like every other limit where the road runs emulated.
+road() { WINE_RUN_TIMEOUT=$((60 * ${KESTROVA_TIME_FACTOR:-1})) tools/wine-run.sh "$road_program" "$1" "${args[@]}"; }
 step "setup wizard: the first page pictured, cancelled" road wizard
 step "silent install" road install
 step "settings utility from the start-menu shortcut" road settings

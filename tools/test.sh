@@ -33,10 +33,7 @@ if [ "$WINE_32BIT_MODE" = emulated ]; then
 fi
 
 step "test host" ctest --preset host --parallel "$jobs"
-if [ "$WINE_32BIT_MODE" = native ]; then
-  step "test win64 (Wine)" ctest --preset win64 --parallel "$jobs"
-  step "test win32 (Wine, 32-bit)" ctest --preset win32 --parallel "$jobs"
-elif [ -n "$emulated" ]; then
+if [ -n "$emulated" ]; then
   step "test win64 (Wine; the tests of the 32-bit programs run emulated)" ctest --preset win64 -LE runs-32-bit --parallel "$jobs"
   rc=0
   wait "$emulated" || rc=$?
@@ -47,6 +44,7 @@ elif [ -n "$emulated" ]; then
 else
   step "test win64 (Wine)" ctest --preset win64 --parallel "$jobs"
   step "test win32 (Wine, 32-bit)" ctest --preset win32 --parallel "$jobs"
-  echo "test: the win32 tests and the tests of the shipped 32-bit programs were skipped: $WINE_32BIT_REASON"
+  [ "$WINE_32BIT_MODE" = native ] ||
+    echo "test: the win32 tests and the tests of the shipped 32-bit programs were skipped: $WINE_32BIT_REASON"
 fi
 step "fuzz (5 s a target)" env FUZZ_JOBS="$jobs" bash tools/fuzz.sh 5
